@@ -14,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "FrmEnviar.h"
 #include "DatosEmpresa.h"
 #include "frmCOnsultaGrid.h"
@@ -40,11 +43,54 @@ void enviarExportado(QWidget *, const QString &archivo, const QString &asunto)
     f.Show();
 }
 
+// The windows need a screen. Without one (no display named, or one that
+// cannot be reached) Qt's platform plugin ends the process with an abort;
+// the program says so in one line instead and ends with status 1.
+QString textoSinPantalla(const QString &pantalla)
+{
+    return QStringLiteral("Rp_Corvix: no se puede abrir la pantalla %1: el programa necesita una sesión gráfica "
+                          "para mostrar sus ventanas.")
+        .arg(pantalla.isEmpty() ? QStringLiteral("(no hay ninguna indicada en DISPLAY ni en WAYLAND_DISPLAY)")
+                                : QLatin1Char('"') + pantalla + QLatin1Char('"'));
+}
+
+QString pantallaIndicada()
+{
+    const QString x = qEnvironmentVariable("DISPLAY"), wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    return !x.isEmpty() ? x : wayland;
+}
+
+[[noreturn]] void terminarSinPantalla(const QString &detalle)
+{
+    std::fprintf(stderr, "%s\n", textoSinPantalla(pantallaIndicada()).toLocal8Bit().constData());
+    if (!detalle.isEmpty())
+        std::fprintf(stderr, "%s\n", detalle.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// While the application object is made, a fatal message (the platform
+// plugin that found no screen) ends the program as above.
+QtMessageHandler g_mensajesPrevios = nullptr;
+void mensajesAlCrear(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto)
+{
+    if (tipo == QtFatalMsg)
+        terminarSinPantalla(texto.section(QLatin1Char('\n'), 0, 0));
+    if (g_mensajesPrevios)
+        g_mensajesPrevios(tipo, contexto, texto);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // A platform named explicitly (offscreen, a given plugin) is Qt's to
+    // check; the default one needs a display named in the environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && pantallaIndicada().isEmpty())
+        terminarSinPantalla(QString());
+    g_mensajesPrevios = qInstallMessageHandler(mensajesAlCrear);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_mensajesPrevios);
     platform::endOnTerminationSignals();
     platform::fijarConfiguracionRegional(app);
     QCoreApplication::setOrganizationName(QStringLiteral("RpCorvix"));

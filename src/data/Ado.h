@@ -64,6 +64,7 @@ constexpr long kNativeDiskFull = 1105; // no room left for the database
 constexpr long kNativeCorrupt = 824;   // the file is damaged or is no database
 constexpr long kNativeIoError = 823;   // the file could not be read or written
 constexpr long kNativeReadOnly = 3906; // the file is read-only
+constexpr long kNativeMoved = 5120;    // the open file was moved or replaced on disk (start the program again)
 constexpr long kNativeTimeout = -2;    // the statement outlasted the command time-out and was stopped
 // A transaction the time-out cancelled (rolled back whole): its COMMIT, and
 // every statement until the caller ends it, fail with this number.

@@ -200,6 +200,13 @@ Error errorFromSqlite(int resultCode, const QString &message)
         e.NativeText = message;
         return e;
     };
+    // The file the connection holds is no longer the one at its path (its
+    // folder renamed, another file renamed over it): nothing written now
+    // would reach the file the path names, and only a new start opens it.
+    if (resultCode == SQLITE_READONLY_DBMOVED)
+        return fault(kNativeMoved, "42000",
+                     "El archivo de la base de datos fue movido o reemplazado mientras el programa lo usaba: la "
+                     "operación no se grabó.\r\nCierre el programa y vuelva a iniciarlo.");
     switch (resultCode & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return fault(kNativeBusy, "HYT00", "La base de datos está en uso por otro usuario o proceso.");

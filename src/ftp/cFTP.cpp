@@ -764,7 +764,13 @@ QString cFTP::GetFTPDirectory()
 {
     if (!requireConnection(QStringLiteral("FtpGetCurrentDirectory")))
         return QString();
-    return m_cwd;
+    // The server's path: each folder's name as the server holds it, never
+    // the label that tells two alike names apart in a listing.
+    QString path;
+    for (const QByteArray &raw : rawPath(m_cwd).split('/'))
+        if (!raw.isEmpty())
+            path += QLatin1Char('/') + decodeName(raw);
+    return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
 bool cFTP::SetFTPDirectory(const QString &sDir)
@@ -879,9 +885,16 @@ qint64 cFTP::GetFTPFileSize(const QString &sFile)
         setErrorFromCurl(context, rc);
         return -2;
     }
+    // An entry of exactly the name given is that file, wherever the server
+    // lists it: a name holding "*" or "?" is a pattern only when no entry
+    // bears it.
     for (const RemoteEntry &e : entries)
-        if (pattern ? matchesPattern(e.decodedName, leaf) : e.name == leaf)
+        if (e.name == leaf)
             return e.size;
+    if (pattern)
+        for (const RemoteEntry &e : entries)
+            if (matchesPattern(e.decodedName, leaf))
+                return e.size;
     return -1;
 }
 
@@ -1110,10 +1123,16 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote)
 
 void cFTP::noteWhatTheUploadLeft(const QString &name, const QString &absolutePath, qint64 localSize)
 {
-    // Only a transfer the server began to store leaves something.
-    bool begun = false;
+    // Only a transfer the server may have begun to store leaves something:
+    // one it answered with 1xx, or one sent and never answered (the control
+    // connection dropped where the answer should come: the server may have
+    // created or emptied the file before it went).
+    const auto stores = [](const QByteArray &command) {
+        return command.startsWith("STOR ") || command.startsWith("APPE ");
+    };
+    bool begun = stores(m_lastCommand) && m_replyLines.isEmpty();
     for (const auto &[command, reply] : std::as_const(m_exchanges))
-        begun = begun || ((command.startsWith("STOR ") || command.startsWith("APPE ")) && replyCode(reply) / 100 == 1);
+        begun = begun || (stores(command) && replyCode(reply) / 100 == 1);
     if (!begun || m_quiet)
         return;
     const QString error = m_lastError;

@@ -9,16 +9,47 @@ namespace platform {
 
 namespace {
 
+// A line as the reader takes it: what the eye does not see is no part of it.
+// Format characters (byte-order marks, zero-width spaces and joiners, word
+// joiners, soft hyphens, direction marks: what a joined or pasted file
+// carries) are left out, and every kind of blank (no-break and typographic
+// spaces, tabs) is a space. Section and key names are read this way, so an
+// invisible character never hides a section or a key.
+QString visibleText(const QString &line)
+{
+    QString t;
+    t.reserve(line.size());
+    for (const QChar c : line) {
+        if (c.category() == QChar::Other_Format)
+            continue;
+        t.append(c.isSpace() ? QChar(QLatin1Char(' ')) : c);
+    }
+    return t;
+}
+
+// A value without the invisible characters and blanks around it (those
+// inside it are kept).
+QString trimInvisible(const QString &value)
+{
+    const auto outer = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; };
+    qsizetype from = 0, to = value.size();
+    while (from < to && outer(value.at(from)))
+        ++from;
+    while (to > from && outer(value.at(to - 1)))
+        --to;
+    return value.mid(from, to - from);
+}
+
 bool sameName(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return visibleText(a).trimmed().compare(visibleText(b).trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // Section name of a header line ("[name]" after optional blanks), or a null
 // string when the line is no header.
 QString headerName(const QString &line)
 {
-    const QString t = line.trimmed();
+    const QString t = visibleText(line).trimmed();
     if (!t.startsWith(QLatin1Char('[')))
         return QString();
     const qsizetype close = t.indexOf(QLatin1Char(']'));
@@ -29,7 +60,7 @@ QString headerName(const QString &line)
 // Key of a "key=value" line, or a null string (comments and lines without "=").
 QString keyName(const QString &line)
 {
-    const QString t = line.trimmed();
+    const QString t = visibleText(line).trimmed();
     if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
         return QString();
     const qsizetype eq = t.indexOf(QLatin1Char('='));
@@ -41,7 +72,7 @@ QString keyName(const QString &line)
 
 QString valueOf(const QString &line)
 {
-    QString v = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    QString v = trimInvisible(line.mid(line.indexOf(QLatin1Char('=')) + 1));
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v.left(kIniMaxValue);
@@ -84,14 +115,20 @@ bool IniFile::load(const QString &path)
 
 bool IniFile::save(const QString &path) const
 {
-    return writeLines1252(path, m_lines, true);
+    // Windows-1252 has no place for a mark or a zero-width character: they
+    // are left out rather than written as "?", which would become part of a
+    // name.
+    QStringList lines = m_lines;
+    for (QString &line : lines)
+        line.removeIf([](QChar c) { return c.category() == QChar::Other_Format && c.unicode() > 0xFF; });
+    return writeLines1252(path, lines, true);
 }
 
 int IniFile::findSection(const QString &section) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
         const QString name = headerName(m_lines.at(i));
-        if (!name.isNull() && sameName(name, section.trimmed()))
+        if (!name.isNull() && sameName(name, section))
             return i;
     }
     return -1;
@@ -110,7 +147,7 @@ int IniFile::findKey(int sectionLine, const QString &key) const
     const int end = sectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i) {
         const QString k = keyName(m_lines.at(i));
-        if (!k.isNull() && sameName(k, key.trimmed()))
+        if (!k.isNull() && sameName(k, key))
             return i;
     }
     return -1;
@@ -158,12 +195,12 @@ QStringList IniFile::values(const QString &section, const QString &key) const
     QStringList out;
     for (int s = 0; s < m_lines.size(); ++s) {
         const QString name = headerName(m_lines.at(s));
-        if (name.isNull() || !sameName(name, section.trimmed()))
+        if (name.isNull() || !sameName(name, section))
             continue;
         const int end = sectionEnd(s);
         for (int i = s + 1; i < end; ++i) {
             const QString k = keyName(m_lines.at(i));
-            if (!k.isNull() && sameName(k, key.trimmed()))
+            if (!k.isNull() && sameName(k, key))
                 out.append(valueOf(m_lines.at(i)));
         }
         s = end - 1;
@@ -176,10 +213,38 @@ int IniFile::sectionCount(const QString &section) const
     int n = 0;
     for (const QString &line : m_lines) {
         const QString name = headerName(line);
-        if (!name.isNull() && sameName(name, section.trimmed()))
+        if (!name.isNull() && sameName(name, section))
             ++n;
     }
     return n;
+}
+
+QStringList IniFile::strayMentions(const QString &section, const QString &key) const
+{
+    // The key is looked for with every blank left out too: "Traspaso Clave"
+    // names it as much as the key itself does.
+    const auto unblanked = [](QString t) {
+        t.remove(QLatin1Char(' '));
+        return t;
+    };
+    QStringList out;
+    const QString word = unblanked(visibleText(key));
+    bool inSection = false;
+    for (const QString &line : m_lines) {
+        const QString seen = visibleText(line).trimmed();
+        if (seen.startsWith(QLatin1Char(';')))
+            continue;
+        const QString name = headerName(line);
+        if (!name.isNull())
+            inSection = sameName(name, section);
+        if (!unblanked(seen).contains(word, Qt::CaseInsensitive))
+            continue;
+        const QString k = keyName(line);
+        if (name.isNull() && inSection && !k.isNull() && sameName(k, key))
+            continue;
+        out.append(seen);
+    }
+    return out;
 }
 
 QStringList IniFile::sections() const

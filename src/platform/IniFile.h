@@ -8,8 +8,12 @@
 // characters. Lines starting with ";" are comments. Files are read as an
 // editor may have saved them (Windows-1252, or UTF-8 with or without its
 // byte-order mark: fromLegacyText) and are written Windows-1252 with CR LF
-// line ends. A switch that must read safely however the file was edited
-// asks for every value of its key (values, sectionCount).
+// line ends. What the eye does not see is no part of a name: byte-order marks,
+// zero-width and other format characters are left out of section and key
+// names, any blank counts as a space, and values lose those around them. A
+// switch that must read safely however the file was edited asks for every
+// value of its key (values, sectionCount) and for the lines that name it
+// where it cannot be read (strayMentions).
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +55,12 @@ public:
     QStringList values(const QString &section, const QString &key) const;
     // How many times a section of that name appears.
     int sectionCount(const QString &section) const;
+    // The lines (as read, comments left out) that name `key` (blanks inside
+    // it or not) but that the
+    // reader does not take as that key of a section of that name: the key
+    // before any section or in another one, a line without "=", a header
+    // holding it. A switch that closes a door counts them as closing it.
+    QStringList strayMentions(const QString &section, const QString &key) const;
     // Section names and key names in file order (first spelling of each).
     QStringList sections() const;
     QStringList keys(const QString &section) const;

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +27,13 @@ std::vector<EndRoutine> &routines()
 // The signal handler's way to the event loop: it writes the signal's number
 // into a pipe that the loop watches.
 int g_signalPipe[2] = {-1, -1};
+// Set by the handler, read by any thread (lock-free, so safe in a handler).
+std::atomic<bool> g_endRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void noteSignal(int signal)
 {
+    g_endRequested.store(true, std::memory_order_relaxed);
     const unsigned char number = static_cast<unsigned char>(signal);
     const ssize_t written = ::write(g_signalPipe[1], &number, 1);
     (void)written;
@@ -72,6 +77,11 @@ void endProcess(int code)
     runEndRoutines();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+bool endRequested()
+{
+    return g_endRequested.load(std::memory_order_relaxed);
 }
 
 void endOnTerminationSignals()

@@ -26,5 +26,10 @@ void runEndRoutines();
 // the request is taken by the event loop of the thread that calls this
 // (the program's main thread), so no routine runs inside a signal handler.
 void endOnTerminationSignals();
+// True once such a signal has arrived (until the process ends). The loop
+// takes the signal only when control returns to it: work that keeps the
+// main thread away from it for long (a transfer waiting on the network)
+// asks this and stops, so the program ends within moments.
+bool endRequested();
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace platform {
 
 namespace {
@@ -25,11 +27,12 @@ QString fromWindows1252(const QByteArray &bytes)
     return s;
 }
 
-QString fromLegacyText(const QByteArray &bytes)
+namespace {
+
+// One piece of a legacy file: UTF-8 when it holds valid UTF-8 beyond ASCII
+// (or follows a UTF-8 mark), Windows-1252 otherwise.
+QString fromLegacyPiece(const QByteArray &bytes)
 {
-    static const QByteArray mark("\xEF\xBB\xBF");
-    if (bytes.startsWith(mark))
-        return QString::fromUtf8(bytes.mid(mark.size()));
     bool ascii = true;
     for (char c : bytes)
         if (quint8(c) >= 0x80) {
@@ -41,6 +44,57 @@ QString fromLegacyText(const QByteArray &bytes)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? fromWindows1252(bytes) : text;
+}
+
+// The byte order of UTF-16 text saved without its mark: text of this system
+// is mostly ASCII, so one byte of nearly every pair is zero, on the same side.
+std::optional<QStringDecoder::Encoding> utf16WithoutMark(const QByteArray &bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype zeroEven = 0, zeroOdd = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        zeroEven += bytes.at(i) == '\0';
+        zeroOdd += bytes.at(i + 1) == '\0';
+    }
+    const qsizetype pairs = bytes.size() / 2;
+    if (zeroOdd * 2 > pairs && zeroEven * 4 < zeroOdd)
+        return QStringDecoder::Utf16LE;
+    if (zeroEven * 2 > pairs && zeroOdd * 4 < zeroEven)
+        return QStringDecoder::Utf16BE;
+    return std::nullopt;
+}
+
+QString fromUtf16(const QByteArray &bytes, QStringDecoder::Encoding order)
+{
+    QStringDecoder decoder(order, QStringDecoder::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+QString fromLegacyText(const QByteArray &bytes)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    if (bytes.startsWith("\xFF\xFE"))
+        return fromUtf16(bytes.mid(2), QStringDecoder::Utf16LE).remove(QChar(0xFEFF));
+    if (bytes.startsWith("\xFE\xFF"))
+        return fromUtf16(bytes.mid(2), QStringDecoder::Utf16BE).remove(QChar(0xFEFF));
+    if (const std::optional<QStringDecoder::Encoding> order = utf16WithoutMark(bytes))
+        return fromUtf16(bytes, *order).remove(QChar(0xFEFF));
+    // A file joined from marked files ("cat", "copy /b") holds a mark at each
+    // join: each piece is read on its own, and no mark is text.
+    QString text;
+    qsizetype from = 0;
+    while (from <= bytes.size()) {
+        const qsizetype next = bytes.indexOf(mark, from);
+        const qsizetype end = next < 0 ? bytes.size() : next;
+        text += fromLegacyPiece(bytes.mid(from, end - from));
+        if (next < 0)
+            break;
+        from = next + mark.size();
+    }
+    return text.remove(QChar(0xFEFF));
 }
 
 QByteArray toWindows1252(const QString &text)

@@ -10,9 +10,12 @@ QString fromWindows1252(const QByteArray &bytes);
 // Characters outside Windows-1252 become "?".
 QByteArray toWindows1252(const QString &text);
 
-// The text of a legacy file as an editor may have saved it: UTF-8 when it
-// starts with the UTF-8 byte-order mark (the mark is no text) or when it is
-// valid UTF-8 holding characters beyond ASCII; Windows-1252 otherwise.
+// The text of a legacy file as an editor may have saved it: UTF-16 (little or
+// big endian) when it starts with that byte-order mark, or when one byte of
+// nearly every pair is zero; else UTF-8 when it starts with the UTF-8 mark
+// or is valid UTF-8 holding characters beyond ASCII; Windows-1252 otherwise.
+// A file joined from marked files is read piece by piece, each UTF-8 mark
+// starting a piece of its own; no mark (U+FEFF) is kept as text.
 QString fromLegacyText(const QByteArray &bytes);
 
 // Legacy text files, line by line (their text read by fromLegacyText).

@@ -79,6 +79,15 @@ QString textoFallaReporte(int numero, const QString &texto)
         + QStringLiteral("\r\nEl detalle quedó en el registro de errores.");
 }
 
+// The damaged file's message when the engine's failure to deliver the data
+// is damage the file's check confirms; "" otherwise.
+QString textoDanio(int numero, const QString &texto)
+{
+    if (numero != platform::reporterror::DataError)
+        return QString();
+    return revision::textoSiDanada(DB_Dll::Main(), texto);
+}
+
 // One line in the error log for a failure the operator saw in plain words.
 void registrarEnLog(const QString &rutina, const QString &mensaje, int respuesta)
 {
@@ -328,11 +337,14 @@ bool Rp_Corvix::ejecutarEstadisticas(const PlanEstadisticas &plan)
         platform::MsgBox(db.gCnn.Errors()[0].Description, vb::vbOKOnly, QString());
         return true;
     }
-    // A report never runs on statistics that failed to rebuild.
-    if (!revision::informarSiDanada(db, falla))
-        platform::MsgBox(QStringLiteral("No se pudieron actualizar las estadísticas: el reporte no se generó.\r\n")
-                             + falla,
-                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    // A report never runs on statistics that failed to rebuild; a damaged
+    // file is named at every request.
+    const QString danio = revision::textoSiDanada(db, falla);
+    platform::MsgBox(danio.isEmpty()
+                         ? QStringLiteral("No se pudieron actualizar las estadísticas: el reporte no se generó.\r\n")
+                             + falla
+                         : danio,
+                     vb::vbCritical, QStringLiteral("Aviso al Operador"));
     return false;
 }
 
@@ -551,6 +563,14 @@ bool Rp_Corvix::Reporte(const QString &NombreRep, const QStringList &Orden, cons
             const QString tecnico = QStringLiteral("Ha ocurrido el siguiente error: %1 %2 ContErr% = 0")
                                         .arg(rc.lastErrorNumber())
                                         .arg(rc.lastErrorText());
+            // Data the engine could not read from a damaged file: the file
+            // is named and what to do said; trying again reads the same pages.
+            if (const QString danio = textoDanio(rc.lastErrorNumber(), rc.lastErrorText()); !danio.isEmpty()) {
+                registrarEnLog(QStringLiteral("Reporte"), tecnico, vb::vbAbort);
+                platform::MsgBox(danio, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+                abortado = true;
+                return false;
+            }
             const int r =
                 platform::MsgBox(textoFallaReporte(rc.lastErrorNumber(), rc.lastErrorText()),
                                  vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al operador"));

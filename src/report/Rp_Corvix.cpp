@@ -20,6 +20,7 @@
 #include "ProgramFolder.h"
 #include "PropertyStore.h"
 #include "ReportControl.h"
+#include "RevisionBase.h"
 #include "RegistroPendiente.h"
 #include "ServiciosRanking.h"
 #include "TBarRep.h"
@@ -33,6 +34,7 @@
 #include "QConsulta.h"
 
 #include <QApplication>
+#include <stdexcept>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -812,10 +814,17 @@ bool Rp_Corvix::Form_Load()
         [this] { CargarPlantillas(objectName(), this); },
         [this] { TBarRep1->setTopOffset(-50); },
     };
-    for (const auto &paso : pasos)
-        if (!ejecutarPasoCarga(paso))
-            break;
-    return true;
+    for (const auto &paso : pasos) {
+        if (!ejecutarPasoCarga(paso)) {
+            // "Anular" on a failed step: the window never opens on what the
+            // load could not read (the failure was shown and logged).
+            AgregarLineaLog(QStringLiteral(" - Form_Load"),
+                            QStringLiteral("Se anuló la carga de la ventana: el programa termina."), vb::vbAbort);
+            return false;
+        }
+    }
+    // nor on a file a step found damaged (told already, naming the file)
+    return !revision::huboDanio();
 }
 
 void Rp_Corvix::CargarCampos()
@@ -838,6 +847,11 @@ void Rp_Corvix::CargarUnidadesNegocio()
     try {
         const data::Filas f =
             DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO ORDER BY CODIGO"));
+        // A list that could not be read is no empty list: a damaged file is
+        // named (and the window stays closed), any other failure goes to the
+        // load step's trap.
+        if (!f.ok && !revision::informarSiDanada(DB_Dll::Main(), f.text))
+            throw std::runtime_error(("No se pudo leer la lista de unidades de negocio: " + f.text).toStdString());
         for (const QVariantMap &fila : f.filas) {
             const QString codigo =
                 platform::utility().codeWidth(platform::nz(data::campoExigido(fila, QStringLiteral("Codigo"))), 4);

@@ -195,7 +195,8 @@ QString textoFallaEnvio(CURLcode r, const Rastro &t, int segundos, const QString
 bool esperabaLaRespuestaAlMensaje(CURLcode r, bool mensajeEntero, const Rastro &t)
 {
     return mensajeEntero && t.comando == "DATOS" && t.respuestaMensaje.isEmpty()
-        && (r == CURLE_OPERATION_TIMEDOUT || r == CURLE_RECV_ERROR || r == CURLE_GOT_NOTHING);
+        && (r == CURLE_OPERATION_TIMEDOUT || r == CURLE_RECV_ERROR || r == CURLE_GOT_NOTHING
+            || r == CURLE_ABORTED_BY_CALLBACK);
 }
 
 // The program sees only the mail server it is configured with (which may
@@ -307,6 +308,8 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
     curl_easy_cleanup(c);
     if (r != CURLE_OK && vigia.vencido())
         r = CURLE_OPERATION_TIMEDOUT;
+    else if (r != CURLE_OK && vigia.interrumpido())
+        r = CURLE_ABORTED_BY_CALLBACK; // the program is asked to end
     m_curlCode = int(r);
     if (r == CURLE_OK) {
         m_conectado = true;
@@ -481,6 +484,8 @@ bool PyEmail::Enviar()
     curl_easy_cleanup(c);
     if (r != CURLE_OK && vigia.vencido())
         r = CURLE_OPERATION_TIMEDOUT;
+    else if (r != CURLE_OK && vigia.interrumpido())
+        r = CURLE_ABORTED_BY_CALLBACK; // the program is asked to end
     m_curlCode = int(r);
     if (r == CURLE_OK)
         return true;
@@ -493,7 +498,10 @@ bool PyEmail::Enviar()
     // while the message was being sent.
     const bool esperaba = esperabaLaRespuestaAlMensaje(r, lector.terminado, rastro);
     m_sinConfirmar = esperaba && vigia.todoAcusado() && (r != CURLE_OPERATION_TIMEDOUT || vigia.vencido());
-    const CURLcode falla = esperaba && !m_sinConfirmar && r != CURLE_OPERATION_TIMEDOUT ? CURLE_SEND_ERROR : r;
+    const CURLcode falla =
+        esperaba && !m_sinConfirmar && r != CURLE_OPERATION_TIMEDOUT && r != CURLE_ABORTED_BY_CALLBACK
+        ? CURLE_SEND_ERROR
+        : r;
     m_error = m_sinConfirmar ? textoSinConfirmar(r, segundos)
                              : textoFallaEnvio(falla, rastro, segundos, direccionSola(Remitente));
     return false;

@@ -1,5 +1,7 @@
 #include "VigiaSilencio.h"
 
+#include "ProgramEnd.h"
+
 #include <QtGlobal>
 
 #include <chrono>
@@ -143,7 +145,7 @@ int VigiaSilencio::progreso(void *yo, curl_off_t, curl_off_t bajados, curl_off_t
         std::lock_guard<std::mutex> l(v->m_mutex);
         v->contarEscritos();
     }
-    return v->m_vencido ? 1 : 0;
+    return v->m_vencido || v->m_interrumpido ? 1 : 0;
 }
 
 quint64 VigiaSilencio::movido() const
@@ -173,6 +175,13 @@ void VigiaSilencio::vigilia()
         m_aviso.wait_for(l, kMirada);
         if (m_fin)
             return;
+        if (platform::endRequested()) {
+            // The program is asked to end: the transfer stops now, not when
+            // the limit runs out, and the event loop ends the program.
+            m_interrumpido = true;
+            cortarSockets(true);
+            return;
+        }
         const quint64 ahora = movido();
         if (ahora != ultimo) {
             ultimo = ahora;

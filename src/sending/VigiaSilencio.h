@@ -38,6 +38,9 @@ public:
     // XFERINFO, NOPROGRESS, SOCKOPT and CLOSESOCKET options. Once only.
     void vigilar(CURL *c);
     bool vencido() const { return m_vencido; }
+    // The program was asked to end (a termination signal) while the transfer
+    // waited: the watch cut the connection at once, as after a silence.
+    bool interrumpido() const { return m_interrumpido; }
     int segundos() const { return m_segundos; }
     // Ends the connection now, without waiting for anything more from the
     // server (the goodbye, once nothing it could say matters); not a silence.
@@ -91,6 +94,7 @@ private:
     const int m_segundos;
     std::atomic<quint64> m_contadores{0}; // libcurl's bytes, both ways
     std::atomic<bool> m_vencido{false};
+    std::atomic<bool> m_interrumpido{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_aviso;
     struct Socket {

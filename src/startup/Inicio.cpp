@@ -56,17 +56,23 @@ bool traspasoClave()
     // On when the shipped file says so wherever it says it, or does not
     // mention it. A value that turns it off anywhere in the file (a second
     // [Seguridad] section, the key written twice), a value that cannot be
-    // read, or a file that cannot be read turns it off (the safe side), with
-    // a line in the error log; a section or key written twice is logged.
+    // read, a line naming the key that the reader cannot place in a
+    // [Seguridad] section, or a file that cannot be read turns it off (the
+    // safe side), with a line in the error log; a section or key written
+    // twice is logged. The file is decoded as every settings file is
+    // (Windows-1252, UTF-8 or UTF-16, marks anywhere).
     const QString archivo = platform::iniPath(QStringLiteral("Rp_Corvix.settings"));
     if (QFileInfo::exists(archivo)) {
         QFile f(archivo);
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        if (!f.isOpen() || bytes.contains('\0') || !bytes.contains('['))
+        const QString texto = f.open(QIODevice::ReadOnly) ? platform::fromLegacyText(f.readAll()) : QString();
+        if (!f.isOpen() || texto.contains(QChar(0)) || !texto.contains(QLatin1Char('[')))
             return traspasoDesactivado(QStringLiteral("El archivo ") + archivo + QStringLiteral(" no se puede leer"));
     }
     const platform::IniFile ini(archivo);
     const QString seccion = QStringLiteral("Seguridad"), clave = QStringLiteral("TraspasoClave");
+    if (const QStringList sueltas = ini.strayMentions(seccion, clave); !sueltas.isEmpty())
+        return traspasoDesactivado(QStringLiteral("TraspasoClave aparece fuera de la sección [Seguridad] en ") + archivo
+                                   + QStringLiteral(" (") + sueltas.join(QStringLiteral(" | ")) + QLatin1Char(')'));
     const QStringList valores = ini.values(seccion, clave);
     if (valores.size() > 1 || ini.sectionCount(seccion) > 1)
         AgregarLineaLog(QStringLiteral(" - traspasoClave"),
@@ -227,6 +233,25 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
 
 enum class Login { Valido, Fin, Reconectar };
 
+// A user the users table does not confirm is refused as a wrong user or
+// password only when the table reads whole: a damaged page of it gives no
+// row and no error. A damaged table is told as any damage (the one message
+// naming the file, the engine's lines in the error log) and ends the start.
+bool tablaDeUsuariosDanada()
+{
+    const QString archivo = revision::archivoDe(DB_Dll::Main());
+    if (archivo.isEmpty())
+        return false;
+    const QString detalle = revision::revisionDeTabla(archivo, QStringLiteral("TA_USUARIOS"));
+    if (detalle.isEmpty())
+        return false;
+    AgregarLineaLog(QStringLiteral(" - ValidarUsuario"),
+                    QStringLiteral("La tabla de usuarios de ") + archivo + QStringLiteral(" está dañada: ") + detalle,
+                    vb::vbOK);
+    revision::informarDanio(archivo, detalle);
+    return true;
+}
+
 // Step 16: the stored password, the first validation and up to three attempts
 // in the login window.
 Login validarConIntentos(ParametrosComando &p)
@@ -245,6 +270,8 @@ Login validarConIntentos(ParametrosComando &p)
     }
     if (ValidarUsuario(UsuarioLogeado, ClaveUsuario))
         return Login::Valido;
+    if (tablaDeUsuariosDanada())
+        return Login::Fin;
     platform::MsgBox(QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente"),
                      vb::vbCritical + vb::vbOKOnly, QStringLiteral("Atencion!"));
     frmAcceso ventana;
@@ -270,6 +297,8 @@ Login validarConIntentos(ParametrosComando &p)
             p.Servidor = nuevoServidor;
             return Login::Reconectar;
         }
+        if (tablaDeUsuariosDanada())
+            return Login::Fin;
         platform::MsgBox(QStringLiteral("Usuario o Clave incorrecta"), vb::vbInformation + vb::vbOKOnly,
                          QStringLiteral("Atencion"));
         QString complemento = QStringLiteral("0");

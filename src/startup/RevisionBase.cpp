@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -153,7 +154,12 @@ QString revisionRapida(const QString &archivo)
     return revisar(archivo).detalle;
 }
 
-QString revisionCompleta(const QString &archivo)
+namespace {
+
+// Runs one of the engine's integrity checks on the file: empty when it
+// passes or could not be checked; else the damage in the operator's words,
+// the engine's own lines in the error log.
+QString comprobarIntegridad(const QString &archivo, const QByteArray &pragma)
 {
     const Resultado rapida = revisar(archivo);
     if (rapida.estado != Estado::Sana)
@@ -164,7 +170,7 @@ QString revisionCompleta(const QString &archivo)
     sqlite3_stmt *st = nullptr;
     int errores = 0;
     QStringList lineas;
-    int r = sqlite3_prepare_v2(h, "PRAGMA integrity_check(5)", -1, &st, nullptr);
+    int r = sqlite3_prepare_v2(h, pragma.constData(), -1, &st, nullptr);
     if (r == SQLITE_OK) {
         while ((r = sqlite3_step(st)) == SQLITE_ROW) {
             const QString linea = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -186,6 +192,44 @@ QString revisionCompleta(const QString &archivo)
     // The engine's own lines go to the error log, not to the operator.
     escribirLog(archivo, lineas.join(QStringLiteral("; ")));
     return QStringLiteral("la revisión de integridad encontró errores en el archivo");
+}
+
+QHash<QString, QString> &detallesDeDanio()
+{
+    static QHash<QString, QString> d;
+    return d;
+}
+
+} // namespace
+
+QString revisionCompleta(const QString &archivo)
+{
+    return comprobarIntegridad(archivo, QByteArrayLiteral("PRAGMA integrity_check(5)"));
+}
+
+QString revisionDeTabla(const QString &archivo, const QString &tabla)
+{
+    // the table's name is the program's own, never the operator's
+    Q_ASSERT(!tabla.isEmpty() && tabla.toLatin1() == tabla.toUtf8() && !tabla.contains(QLatin1Char(')')));
+    const QString detalle = comprobarIntegridad(archivo, "PRAGMA quick_check(" + tabla.toLatin1() + ")");
+    return detalle.isEmpty() ? detalle : detalle + QStringLiteral(" (tabla ") + tabla + QLatin1Char(')');
+}
+
+QString textoSiDanada(DB_Dll &db, const QString &error)
+{
+    if (!esErrorDeDanio(error))
+        return QString();
+    const QString archivo = archivoDe(db);
+    if (archivo.isEmpty())
+        return QString();
+    auto hallado = detallesDeDanio().constFind(archivo);
+    if (hallado == detallesDeDanio().constEnd()) {
+        const QString detalle = revisionCompleta(archivo);
+        if (detalle.isEmpty())
+            return QString();
+        hallado = detallesDeDanio().insert(archivo, detalle);
+    }
+    return textoBaseDanada(archivo, hallado.value());
 }
 
 bool esErrorDeDanio(const QString &descripcion)
@@ -310,6 +354,7 @@ bool huboDanio()
 void reiniciar()
 {
     informadas().clear();
+    detallesDeDanio().clear();
 }
 
 } // namespace revision

@@ -38,6 +38,19 @@ QString revisionRapida(const QString &archivo);
 // file passes or could not be checked (busy, unreadable); else the damage.
 QString revisionCompleta(const QString &archivo);
 
+// The check of one table of the file (its pages and its indexes): empty when
+// it passes or could not be checked, else the damage (the engine's lines in
+// the error log). A damaged page of a table can read as no rows without an
+// error: a search that found nothing is checked this way before it is
+// believed. `tabla` is one of the program's own names.
+QString revisionDeTabla(const QString &archivo, const QString &tabla);
+// The operator's text for a statement of `db` that failed telling of damage
+// its file's full check confirms (textoBaseDanada), every time it is asked
+// (the check runs once per file in a run); "" when the error tells of no
+// damage or the check finds none. For a caller that refuses each request
+// on a damaged file in its own box (a report).
+QString textoSiDanada(DB_Dll &db, const QString &error);
+
 // True when an error text of the engine tells of a damaged file.
 bool esErrorDeDanio(const QString &descripcion);
 

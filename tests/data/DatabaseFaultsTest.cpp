@@ -8,11 +8,14 @@
 #include "SqliteUpgrade.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <cstdio>
 
 using datatest::FakeServices;
 using datatest::TempDatabase;
@@ -20,6 +23,8 @@ using datatest::TempDatabase;
 namespace {
 
 const QString kOcupada = QStringLiteral("La base de datos está en uso por otro usuario o proceso.");
+const char *const kMovida = "El archivo de la base de datos fue movido o reemplazado mientras el programa lo usaba: la "
+                            "operación no se grabó.\r\nCierre el programa y vuelva a iniciarlo.";
 
 // A short busy time-out for the fixture's scope (the program's 5000 ms at rest).
 using ShortBusyTimeout = testsupport::Gancho<int>;
@@ -478,6 +483,38 @@ TEST(DatabaseFaults, DamagedFileIsReportedInSpanish)
         << rota.gCnn.Errors()[0].Description.toStdString();
 }
 
+// The file of an open connection moved away (its folder renamed) or
+// replaced (another file renamed over it) while the program runs: a write is
+// told as that, with what to do, never as a read-only file.
+TEST(DatabaseFaults, MovedOrReplacedFileIsToldAsSuch)
+{
+    for (const bool reemplazada : {false, true}) {
+        SCOPED_TRACE(reemplazada ? "replaced" : "moved");
+        FakeServices services;
+        platform::ScriptedMessages msgs;
+        TempDatabase tdb;
+        ASSERT_TRUE(datatest::sqliteExec(tdb.file(), QStringLiteral("CREATE TABLE T (X INTEGER)")));
+        DB_Dll &db = tdb.openMain();
+        ASSERT_TRUE(db.gOpenFlag);
+        ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T VALUES (1)")));
+        const QString carpeta = QFileInfo(tdb.file()).absolutePath();
+        if (reemplazada) {
+            const QString otra = carpeta + QStringLiteral("/otra.sqlite");
+            ASSERT_TRUE(QFile::copy(tdb.file(), otra));
+            ASSERT_EQ(::rename(QFile::encodeName(otra).constData(), QFile::encodeName(tdb.file()).constData()), 0);
+        } else {
+            ASSERT_TRUE(QDir().rename(carpeta, carpeta + QStringLiteral("-aparte")));
+        }
+        EXPECT_FALSE(db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T VALUES (2)")));
+        ASSERT_GE(db.gCnn.Errors().Count(), 1);
+        EXPECT_EQ(db.gCnn.Errors()[0].NativeError, ado::kNativeMoved);
+        EXPECT_EQ(db.gCnn.Errors()[0].Description, QString::fromUtf8(kMovida));
+        db.gCnn.Close();
+        if (!reemplazada)
+            QDir().rename(carpeta + QStringLiteral("-aparte"), carpeta);
+    }
+}
+
 // A file of a later version than the program knows is refused at the
 // opening, in the operator's words naming both versions, by name (the box of
 // a connection that failed) and by path (the local opening shows it instead of
@@ -555,6 +592,7 @@ TEST(DatabaseFaults, ProviderTextsMapToSpanish)
         {SQLITE_NOTADB, ado::kNativeCorrupt, "El archivo de la base de datos está dañado."},
         {SQLITE_IOERR_WRITE, ado::kNativeIoError, "No se pudo leer o escribir el archivo de la base de datos."},
         {SQLITE_READONLY, ado::kNativeReadOnly, "La base de datos es de sólo lectura: la operación no se grabó."},
+        {SQLITE_READONLY_DBMOVED, ado::kNativeMoved, kMovida},
         {SQLITE_INTERRUPT, ado::kNativeTimeout,
          "La sentencia superó el tiempo de espera y se interrumpió: la operación no se hizo."},
     };

@@ -50,6 +50,8 @@ bool FtpTestServer::start()
         args << QStringLiteral("--raw-names");
     if (m_withoutSize)
         args << QStringLiteral("--no-size");
+    if (m_oldestFirst)
+        args << QStringLiteral("--oldest-first");
     m_process.start(testsupport::systemPython(), args);
     // Ceilings only (each wait ends as soon as the server is up): room for a
     // machine busy with much else.

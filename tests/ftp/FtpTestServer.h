@@ -18,6 +18,9 @@ public:
     void setRawNames(bool on) { m_rawNames = on; }
     // Before start: a server that does not know SIZE.
     void setWithoutSize(bool on) { m_withoutSize = on; }
+    // Before start: listings name the entries oldest first (a server that
+    // lists in the order the files were made).
+    void setOldestFirst(bool on) { m_oldestFirst = on; }
     // Before start: the address to listen on ("::1" for IPv6).
     void setHost(const QString &host) { m_host = host; }
     ~FtpTestServer();
@@ -40,6 +43,7 @@ private:
     bool m_listOnly = false;
     bool m_rawNames = false;
     bool m_withoutSize = false;
+    bool m_oldestFirst = false;
     QString m_host = QStringLiteral("127.0.0.1");
     QTemporaryDir m_state; // the login and command logs
 };

@@ -228,6 +228,18 @@ TEST_P(FtpSameNameTwice, EachNameShownGetsItsOwnBytesAndTheNameOfBothIsRefused)
     EXPECT_TRUE(peer->existsRaw(kAnoAnsi));
 }
 
+// The current folder is the server's path (each folder's name as its bytes
+// read), never the label that tells two alike names apart in the listing.
+TEST_P(FtpSameNameTwice, TheCurrentFolderIsTheServersPath)
+{
+    EXPECT_EQ(ftp.GetFTPDirectory(), QStringLiteral("/pub"));
+    for (const QString &label : {QStringLiteral("año (Windows-1252)"), QStringLiteral("año (UTF-8)")}) {
+        ASSERT_TRUE(ftp.SetFTPDirectory(label)) << ftp.GetLastErrorMessage().toStdString();
+        EXPECT_EQ(ftp.GetFTPDirectory(), QStringLiteral("/pub/año")) << label.toStdString();
+        ASSERT_TRUE(ftp.SetFTPDirectory(QStringLiteral("..")));
+    }
+}
+
 TEST_P(FtpSameNameTwice, AnUploadReplacesTheEntryNamedAndNeverTheOther)
 {
     testsupport::writeAll(local("nuevo"), "replaced by a block upload");

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -52,6 +55,54 @@ protected:
     QTemporaryDir dir;
     platform::ScriptedMessages msgs;
     cFTP ftp;
+};
+
+// A server that lists oldest first.
+class FtpListedOldestFirst : public FtpModes {
+protected:
+    void SetUp() override
+    {
+        server.setOldestFirst(true);
+        FtpModes::SetUp();
+    }
+};
+
+// The relay of tests/peers/ftp_corte_control.py in front of a server: it
+// drops the control connection where the answer to the first upload should
+// come.
+class ControlCut {
+public:
+    explicit ControlCut(int serverPort)
+    {
+        m_process.start(testsupport::systemPython(),
+                        {QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_corte_control.py"), QString::number(serverPort),
+                         m_state.filePath(QStringLiteral("cortes"))});
+        QByteArray out;
+        while (!out.contains("READY") && m_process.waitForReadyRead(60000))
+            out += m_process.readAllStandardOutput();
+        m_output = QString::fromUtf8(out + m_process.readAllStandardError());
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("PORT (\\d+)")).match(m_output);
+        m_port = m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    ~ControlCut()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    bool ready() const { return m_port > 0; }
+    int port() const { return m_port; }
+    QString output() const { return m_output; }
+    QStringList cutCommands() const
+    {
+        return QString::fromLatin1(testsupport::readAll(m_state.filePath(QStringLiteral("cortes"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_state;
+    QProcess m_process;
+    QString m_output;
+    int m_port = 0;
 };
 
 std::string modeName(const ::testing::TestParamInfo<bool> &info)
@@ -217,7 +268,66 @@ TEST(FtpWithoutSize, AServerThatDoesNotKnowSizeIsAskedByItsListing)
     EXPECT_EQ(testsupport::readAll(dir.filePath("f.bin")), "12345");
 }
 
+// ---- a name is the file of that name ----
+
+// A listed name holding "*" or "?" is that file, never the first entry its
+// pattern matches: on a server that lists oldest first, "xAyB.txt" (made
+// first) comes before "x*y?.txt" and matches it as a pattern. A name that no
+// entry bears is still a pattern.
+TEST_P(FtpListedOldestFirst, AnExactNameWinsOverAPatternMatch)
+{
+    const QByteArray big = randomBytes(300000);
+    ASSERT_TRUE(testsupport::writeAll(server.path("xAyB.txt"), QByteArray(777, 'a')));
+    ASSERT_TRUE(testsupport::writeAll(server.path("x*y?.txt"), big));
+    QFile older(server.path("xAyB.txt"));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+    older.close();
+    ASSERT_TRUE(ftp.GetDirectoryListing(QStringLiteral("*.*"))) << ftp.GetLastErrorMessage().toStdString();
+    ASSERT_EQ(ftp.Directory()->Count(), 2);
+    EXPECT_EQ(ftp.Directory()->Item(1)->Filename, QStringLiteral("xAyB.txt")) << "the server lists oldest first";
+
+    EXPECT_EQ(ftp.GetFTPFileSize(QStringLiteral("x*y?.txt")), 300000);
+    EXPECT_EQ(ftp.GetFTPFileSize(QStringLiteral("xAyB.txt")), 777);
+    EXPECT_EQ(ftp.GetFTPFileSize(QStringLiteral("x?y?.txt")), 777); // a pattern: the first entry it matches
+    EXPECT_EQ(ftp.GetFTPFileSize(QStringLiteral("z*.txt")), -1);
+    ASSERT_TRUE(ftp.FTPDownloadFile(local("bajado.txt"), QStringLiteral("x*y?.txt")))
+        << ftp.GetLastErrorMessage().toStdString();
+    EXPECT_TRUE(testsupport::readAll(local("bajado.txt")) == big);
+}
+
+// An upload whose STOR reached the server but was never answered (the
+// control connection dropped where the 1xx should come) may have emptied or
+// begun the file: the server's size is asked and said, as after a 1xx.
+TEST_P(FtpModes, AnUploadNeverAnsweredSaysWhatItLeft)
+{
+    const qint64 size = 1024 * 1024;
+    ASSERT_TRUE(testsupport::writeAll(local("origen.bin"), randomBytes(size)));
+    for (const bool block : {true, false}) {
+        SCOPED_TRACE(block ? "block upload" : "upload in one call");
+        ASSERT_TRUE(testsupport::writeAll(server.path("r.bin"), QByteArray(5000, 'v')));
+        ControlCut relay(server.port());
+        ASSERT_TRUE(relay.ready()) << relay.output().toStdString();
+        cFTP cut;
+        GetParam() ? cut.SetModePassive() : cut.SetModeActive();
+        cut.SetTransferBinary();
+        cut.OcultarMsg = true;
+        ASSERT_TRUE(cut.OpenConnection(QStringLiteral("127.0.0.1"), QString::fromLatin1(FtpTestServer::kUser),
+                                       QString::fromLatin1(FtpTestServer::kPassword), relay.port()))
+            << cut.GetLastErrorMessage().toStdString();
+        EXPECT_FALSE(block ? cut.FTPUploadFile(local("origen.bin"), QStringLiteral("r.bin"))
+                           : cut.SimpleFTPPutFile(local("origen.bin"), QStringLiteral("r.bin")));
+        EXPECT_EQ(relay.cutCommands(), QStringList{QStringLiteral("STOR r.bin")});
+        const qint64 left = QFileInfo(server.path("r.bin")).size();
+        EXPECT_LT(left, size);
+        EXPECT_TRUE(cut.GetLastErrorMessage().endsWith(
+            QStringLiteral(" El archivo r.bin quedó en el servidor con %1 de %2 bytes.").arg(left).arg(size)))
+            << cut.GetLastErrorMessage().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ftp, FtpModes, ::testing::Values(true, false), modeName);
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpListedOldestFirst, ::testing::Values(true, false), modeName);
 
 // ---- IPv6 addresses ----
 

@@ -1,7 +1,7 @@
 """The FTP server of the tests: pyftpdlib on 127.0.0.1.
 
 Usage: ftp_server.py PORT ROOT USER PASSWORD LOW-HIGH [--list-only] [--no-size] [--raw-names] [--login-log FILE]
-                     [--command-log FILE] [--host ADDRESS] [--port-file FILE]
+                     [--command-log FILE] [--host ADDRESS] [--port-file FILE] [--oldest-first]
 
 --list-only    the server does not know MLSD/MLST, so clients must read LIST.
 --no-size      the server does not know SIZE.
@@ -10,6 +10,8 @@ Usage: ftp_server.py PORT ROOT USER PASSWORD LOW-HIGH [--list-only] [--no-size] 
 --login-log    one line is appended to FILE for every successful login.
 --command-log  the name of every command received is appended to FILE, one a line.
 --host         the address to listen on (127.0.0.1 unless given; ::1 for IPv6).
+--oldest-first listings name the entries oldest first (by modification time), as a
+               server that lists in the order the files were made.
 """
 import os
 import sys
@@ -17,6 +19,7 @@ import sys
 from pyftpdlib.handlers import asynchat
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -31,6 +34,7 @@ def main():
     port_file = options[options.index("--port-file") + 1] if "--port-file" in options else None
     command_log = options[options.index("--command-log") + 1] if "--command-log" in options else None
     host = options[options.index("--host") + 1] if "--host" in options else "127.0.0.1"
+    oldest_first = "--oldest-first" in options
 
     unknown = (("MLSD", "MLST") if list_only else ()) + (("SIZE",) if no_size else ())
 
@@ -58,6 +62,14 @@ def main():
             if login_log:
                 with open(login_log, "a") as f:
                     f.write(username + "\n")
+
+    class OldestFirst(AbstractedFS):
+        def listdir(self, path):
+            names = super().listdir(path)
+            return sorted(names, key=lambda n: (os.lstat(os.path.join(path, n)).st_mtime_ns, n))
+
+    if oldest_first:
+        Handler.abstracted_fs = OldestFirst
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")

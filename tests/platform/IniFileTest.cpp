@@ -5,6 +5,9 @@
 #include "TextCodec1252.h"
 
 #include <QFile>
+#include <QStringEncoder>
+
+#include <functional>
 
 using namespace platform;
 
@@ -168,4 +171,162 @@ TEST(IniFile, GivesEveryValueOfAKeyWrittenTwice)
     EXPECT_TRUE(ini.values("Seguridad", "Falta").isEmpty());
     EXPECT_TRUE(ini.values("Falta", "TraspasoClave").isEmpty());
     EXPECT_EQ(ini.sectionCount("Falta"), 0);
+}
+
+namespace {
+
+// Every section and key the program reads from its settings files (the
+// shipped settings, the mail settings, the station's TQ300xm.INI), with a
+// value each.
+struct KeyRead {
+    QString section, key, value;
+};
+const std::vector<KeyRead> &keysTheProgramReads()
+{
+    static const std::vector<KeyRead> keys = {
+        {"Estadisticas", "Usuario", "AEED4F73C56433B32F9B9B44012A28"},
+        {"Estadisticas", "Clave", "A5E0426BC16626A73F8D9557182030"},
+        {"BaseDeDatos", "Usuario", "AED54D58F06400"},
+        {"BaseDeDatos", "UserPassWord", "92FD7269E97017"},
+        {"Seguridad", "TraspasoClave", "NO"},
+        {"PuertosSerie", "COM1", "/dev/ttyS0"},
+        {"Correo", "CuentaServidor", "smtp.ejemplo.com"},
+        {"PC-CAJA1|ANA", "FlatToolbars", "0"},
+        {"PC-CAJA1|ANABaseDeDatos", "Servidor", "LOCAL"},
+        {"PC-CAJA1|ANABaseDeDatos", "DbName", "CORVIX_DEMO"},
+        {"PC-CAJA1|ANABaseDeDatos", "Usuario", "AED54D58F06400"},
+        {"PC-CAJA1|ANABaseDeDatos", "UserPassWord", "92FD7269E97017"},
+        {"ANA_CORVIX_DEMOFont", "Font", QString::fromUtf8("Señal Sans")},
+        {"ANA_CORVIX_DEMOFontSize", "FontSize", "11"},
+        {"ANA_CORVIX_DEMOStyles", "Styles", "3"},
+    };
+    return keys;
+}
+
+// The file's lines; `section` and `key` shape each header and key line.
+QStringList settingsLines(const std::function<QString(const QString &)> &section,
+                          const std::function<QString(const QString &)> &key, const QString &atLineStart = {})
+{
+    QStringList lines{atLineStart + QString::fromUtf8("; ajustes de la estación (año)")};
+    QString current;
+    for (const KeyRead &k : keysTheProgramReads()) {
+        if (k.section != current)
+            lines << atLineStart + QLatin1Char('[') + section(k.section) + QLatin1Char(']');
+        current = k.section;
+        lines << atLineStart + key(k.key) + QLatin1Char('=') + k.value;
+    }
+    return lines;
+}
+
+QByteArray encoded(const QString &text, const char *encoding)
+{
+    const QByteArray e(encoding);
+    if (e == "1252")
+        return toWindows1252(text);
+    if (e == "utf8")
+        return text.toUtf8();
+    if (e == "utf8-mark")
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    QStringEncoder::Encoding order = e.contains("le") ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE;
+    QStringEncoder enc(order, e.contains("mark") ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return enc.encode(text);
+}
+
+} // namespace
+
+// Every key the program reads, however the file was written: each encoding
+// an editor saves (Windows-1252, UTF-8 with and without its mark, UTF-16
+// both ways with and without its mark), each line end, and what the eye does
+// not see (marks, zero-width characters and joiners, word joiners, soft
+// hyphens, direction marks, no-break and typographic spaces) at line starts,
+// around and inside section names and keys and around values; a file joined
+// from marked pieces; a section and every key written twice (the first
+// value is read, both are listed).
+TEST(IniFile, EveryKeyTheProgramReadsIsReadHoweverTheFileIsWritten)
+{
+    testsupport::TempProgramFolder folder(false);
+    const QString path = folder.file("ajustes.ini");
+    const auto same = [](const QString &s) { return s; };
+    const QList<QChar> invisibles{QChar(0xFEFF), QChar(0x200B), QChar(0x200C), QChar(0x200D),
+                                  QChar(0x2060), QChar(0x00AD), QChar(0x200E), QChar(0x00A0),
+                                  QChar(0x2003), QChar(0x3000), QChar(0x202F), QLatin1Char('\t')};
+    struct Case {
+        QString name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases;
+    const QString plain = settingsLines(same, same).join("\r\n") + "\r\n";
+    for (const char *encoding : {"1252", "utf8", "utf8-mark", "utf16le-mark", "utf16be-mark", "utf16le", "utf16be"})
+        for (const char *eol : {"\r\n", "\n", "\r"})
+            cases.push_back({QString("%1 with %2").arg(encoding, QByteArray(eol).toPercentEncoding()),
+                             encoded(QString(plain).replace("\r\n", eol), encoding)});
+    for (const QChar c : invisibles) {
+        const QString x(c);
+        const QString hex = QString::number(c.unicode(), 16);
+        const auto inside = [x](const QString &s) { return s.left(2) + x + s.mid(2); };
+        const auto around = [x](const QString &s) { return x + s + x; };
+        cases.push_back({"at every line start U+" + hex, settingsLines(same, same, x).join("\r\n").toUtf8()});
+        cases.push_back({"around names U+" + hex, settingsLines(around, around).join("\r\n").toUtf8()});
+        if (!c.isSpace()) // a blank inside a name is part of the name
+            cases.push_back({"inside names U+" + hex, settingsLines(inside, inside).join("\r\n").toUtf8()});
+        cases.push_back(
+            {"around names U+" + hex + " UTF-16",
+             encoded(settingsLines(around, c.isSpace() ? std::function<QString(const QString &)>(around) : inside)
+                         .join("\r\n"),
+                     "utf16le-mark")});
+    }
+    // what "cat" or "copy /b" of marked files gives: each piece with its mark
+    const QStringList lines = settingsLines(same, same);
+    const qsizetype half = lines.size() / 2;
+    cases.push_back({"joined from marked pieces",
+                     "\xEF\xBB\xBF" + toWindows1252(lines.mid(0, half).join("\r\n")) + "\r\n\xEF\xBB\xBF"
+                         + lines.mid(half).join("\r\n").toUtf8()});
+    cases.push_back({"written twice", (plain + plain.toUpper().replace("=", "=OTRO")).toUtf8()});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(testsupport::writeAll(path, c.bytes));
+        const IniFile ini(path);
+        for (const KeyRead &k : keysTheProgramReads()) {
+            EXPECT_EQ(ini.value(k.section, k.key, "falta"), k.value)
+                << k.section.toStdString() << "/" << k.key.toStdString();
+            EXPECT_EQ(iniRead(path, k.section, k.key, "falta"), k.value);
+            EXPECT_EQ(ini.values(k.section, k.key).value(0), k.value);
+        }
+        EXPECT_TRUE(ini.strayMentions("Seguridad", "TraspasoClave").isEmpty())
+            << ini.strayMentions("Seguridad", "TraspasoClave").join(" | ").toStdString();
+        EXPECT_EQ(ini.sectionCount("Seguridad"), c.name == "written twice" ? 2 : 1);
+    }
+}
+
+// A key the reader cannot place in a section of that name is named, so a
+// switch can be read on its safe side; comments and the key in its place
+// are not.
+TEST(IniFile, NamesTheLinesAKeyCannotBePlacedFrom)
+{
+    testsupport::TempProgramFolder folder(false);
+    const QString path = folder.file("s.ini");
+    ASSERT_TRUE(testsupport::writeAll(path,
+                                      "TraspasoClave=NO\r\n"
+                                      "[Seguridad]\r\n; TraspasoClave=NO apaga el traspaso\r\n"
+                                      "TraspasoClave=SI\r\nTraspasoClave NO\r\n"
+                                      "[Otra]\r\ntraspasoclave=NO\r\n[Seguridad] TraspasoClave=NO\r\n"
+                                      "[Seguridad]\r\nTraspaso\xE2\x80\x8B"
+                                      "Clave=SI\r\nTraspasoClave2=NO\r\nTraspaso Clave=NO\r\n"));
+    const IniFile ini(path);
+    EXPECT_EQ(ini.strayMentions("Seguridad", "TraspasoClave"),
+              (QStringList{"TraspasoClave=NO", "TraspasoClave NO", "traspasoclave=NO", "[Seguridad] TraspasoClave=NO",
+                           "TraspasoClave2=NO", "Traspaso Clave=NO"}));
+    EXPECT_EQ(ini.values("Seguridad", "TraspasoClave"), (QStringList{"SI", "SI"}));
+}
+
+// A file the program writes keeps no mark nor zero-width character: in
+// Windows-1252 they would be written as "?" and become part of a name.
+TEST(IniFile, WritingLeavesOutWhatWindows1252CannotHold)
+{
+    testsupport::TempProgramFolder folder(false);
+    const QString path = folder.file("TQ300xm.INI");
+    ASSERT_TRUE(testsupport::writeAll(path, "\xEF\xBB\xBF[\xE2\x80\x8BSeguridad]\r\nTraspasoClave=NO\r\n"));
+    ASSERT_TRUE(iniWrite(path, "ANA_DEMOFontSize", "FontSize", "12"));
+    EXPECT_EQ(testsupport::readAll(path),
+              "[Seguridad]\r\nTraspasoClave=NO\r\n\r\n[ANA_DEMOFontSize]\r\nFontSize=12\r\n");
 }

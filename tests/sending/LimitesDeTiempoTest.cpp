@@ -7,17 +7,25 @@
 // (it writes that moment on the system's monotonic clock).
 #include "FrmEnviar.h"
 #include "MsgBox.h"
+#include "ProgramEnd.h"
 #include "PyEmail.h"
 #include "SendingTestSupport.h"
 #include "SubidaHttps.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <ctime>
 
 using namespace sending;
@@ -165,6 +173,77 @@ TEST(LimitesDeTiempo, ServidorCalladoSeDejaTrasElLimite)
         EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), c.estado) << c.nombre;
         EXPECT_FALSE(QFile::exists(prueba.smtp->eml())) << c.nombre;
     }
+}
+
+// The program asked to end (SIGTERM at a shutdown or a kill) while a send
+// waits on a server that fell silent after the whole message ends within
+// moments, not when the mail's limit (60 s here) runs out: the watch cuts
+// the connection, the send is registered as it stands (the message reached
+// the server whole: not confirmed) and the event loop ends the program with
+// 143. The child process runs the sending window with the program's own end.
+TEST(LimitesDeTiempo, UnaSenalDeFinDuranteUnEnvioCalladoTerminaEnSeguida)
+{
+    qputenv("SMTP_RETARDO_DATOS", "600");
+    PruebaSmtp prueba;
+    qunsetenv("SMTP_RETARDO_DATOS");
+    ASSERT_TRUE(prueba.smtp->par->listo()) << prueba.smtp->par->salida().toStdString();
+    QTemporaryDir datos; // the child's private data folder, where the register's rows are kept first
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RP_CORVIX_DATA"), datos.path());
+    env.insert(QStringLiteral("RP_PRUEBA_SMTP_PUERTO"), QString::number(prueba.smtp->puerto));
+    env.insert(QStringLiteral("RP_PRUEBA_SMTP_CA"), prueba.a.ca);
+    hijo.setProcessEnvironment(env);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=LimitesDeTiempo.DISABLED_HijoQueEnvia"),
+                QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(hijo.waitForStarted(30000));
+    const QString callado = prueba.smtp->carpeta + QStringLiteral("/_espera.txt");
+    ASSERT_TRUE(esperar([&] { return QFile::exists(callado) || hijo.state() != QProcess::Running; }, 120000));
+    ASSERT_EQ(hijo.state(), QProcess::Running) << hijo.readAll().constData();
+    ASSERT_EQ(::kill(pid_t(hijo.processId()), SIGTERM), 0);
+    QElapsedTimer reloj;
+    reloj.start();
+    // far below the mail's limit of 60 s, which the send waited for before
+    const bool termino = hijo.waitForFinished(30000);
+    RecordProperty("segundos_tras_la_senal", QByteArray::number(reloj.elapsed() / 1000.0, 'f', 2).constData());
+    if (!termino)
+        hijo.kill();
+    ASSERT_TRUE(termino) << "the send kept the program from ending";
+    const QString salida = QString::fromUtf8(hijo.readAll());
+    EXPECT_EQ(hijo.exitStatus(), QProcess::NormalExit) << salida.toStdString();
+    EXPECT_EQ(hijo.exitCode(), 128 + SIGTERM) << salida.toStdString();
+    // The send's row was kept on the station before anything could end the
+    // program (it goes into the register at the next start): the message
+    // reached the server whole, so it is not confirmed, and why.
+    const QString sinConfirmar =
+        QStringLiteral("SIN CONFIRMAR: El correo llegó completo al servidor de correo configurado, pero este no "
+                       "confirmó haberlo aceptado: El envío fue cancelado.");
+    QStringList filas;
+    for (const QFileInfo &f : QDir(datos.filePath(QStringLiteral("RegistroEnvios"))).entryInfoList(QDir::Files))
+        filas << QString::fromUtf8(testsupport::readAll(f.filePath()));
+    ASSERT_EQ(filas.size(), 1) << salida.toStdString();
+    EXPECT_TRUE(filas.first().contains(sinConfirmar)) << filas.first().toStdString();
+    EXPECT_FALSE(salida.contains(QStringLiteral("volvio"))) << salida.toStdString();
+}
+
+// Run by the test above in a child process.
+TEST(LimitesDeTiempo, DISABLED_HijoQueEnvia)
+{
+    platform::endOnTerminationSignals();
+    VentanaCorreo v(qEnvironmentVariableIntValue("RP_PRUEBA_SMTP_PUERTO"), qEnvironmentVariable("RP_PRUEBA_SMTP_CA"),
+                    60);
+    ASSERT_TRUE(v.e.abierta);
+    v.frm.cmdSend_Click();
+    for (const QVariantMap &fila : v.registro())
+        std::printf("Status=%s\n", fila.value(QStringLiteral("Status")).toString().toUtf8().constData());
+    for (const auto &m : v.msgs.messages)
+        std::printf("Aviso=%s\n", m.text.toUtf8().constData());
+    std::fflush(stdout);
+    // the event loop takes the signal and ends the program
+    QCoreApplication::exec();
+    std::printf("volvio\n");
 }
 
 // The web upload of a file several times larger than what the line carries

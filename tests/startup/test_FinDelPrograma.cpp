@@ -7,6 +7,7 @@
 #include "DB_Dll.h"
 #include "DatosEmpresa.h"
 #include "Inicio.h"
+#include "ModErrores.h"
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
 #include "TestSupport.h"
@@ -103,6 +104,7 @@ TEST(FinDelPrograma, CadaCaminoTerminaElProcesoConSuEstado)
         {"administrador_quizas", 1, "El valor de Administrador no es un valor logico"},
         {"consultas_en_disco_lleno", 1, "No se pudo escribir"},
         {"conexion_perdida", 1, "SE PERDIÓ LA CONEXION CON EL SERVIDOR."},
+        {"usuarios_danados", 1, "La base de datos \""},
         {"cierre", 0, nullptr},
     };
     for (const Caso &c : casos) {
@@ -116,9 +118,20 @@ TEST(FinDelPrograma, CadaCaminoTerminaElProcesoConSuEstado)
         const int intentosAntes =
             b.contar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEACCIONES WHERE SYSTEMUSER = ?"),
                      {QStringLiteral("Intento de inicio de sesion fallido")});
+        const int raizUsuarios =
+            b.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_USUARIOS'")).toInt();
+        const int tamanoPagina = b.valor(QStringLiteral("PRAGMA page_size")).toInt();
         QFile::remove(b.archivo(QStringLiteral("consultas.qmf")));
         DB_Dll::resetShared();
         QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+        if (camino == QLatin1String("usuarios_danados")) {
+            // the users table's page zeroed past its header: no row, no error
+            QFile f(b.carpeta() + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(qint64(raizUsuarios - 1) * tamanoPagina + 8);
+            f.write(QByteArray(tamanoPagina - 8, '\0'));
+        }
+        QFile::remove(ModuleErrorLogPath());
 
         QTemporaryDir temporal; // the child's temporary files, gone with the parent's
         QProcess hijo;
@@ -150,6 +163,52 @@ TEST(FinDelPrograma, CadaCaminoTerminaElProcesoConSuEstado)
         if (camino == QLatin1String("consultas_en_disco_lleno")) {
             EXPECT_FALSE(QFileInfo::exists(b.archivo(QStringLiteral("consultas.qmf"))));
         }
+        if (camino == QLatin1String("usuarios_danados")) {
+            EXPECT_TRUE(salida.contains(QStringLiteral("\" está dañada y no se puede usar: "))) << salida.toStdString();
+            EXPECT_FALSE(salida.contains(QStringLiteral("incorrect"))) << salida.toStdString();
+            const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+            EXPECT_TRUE(log.contains("TA_USUARIOS")) << log.constData();
+        }
+    }
+}
+
+// Without a screen the program says so in one line and ends with status 1
+// (Qt's platform plugin aborted it, 134): no display named, a display named
+// that nobody serves (the default platform, and the one named explicitly).
+TEST(FinDelPrograma, SinPantallaTerminaConUnaLineaYEstado1)
+{
+    struct Caso {
+        const char *nombre;
+        QList<QPair<QString, QString>> entorno;
+        QString pantalla;
+    };
+    const QString muerta = QStringLiteral(":4711");
+    const QList<Caso> casos{
+        {"ninguna", {}, QStringLiteral("(no hay ninguna indicada en DISPLAY ni en WAYLAND_DISPLAY)")},
+        {"x_sin_servidor", {{QStringLiteral("DISPLAY"), muerta}}, QLatin1Char('"') + muerta + QLatin1Char('"')},
+        {"xcb_sin_servidor",
+         {{QStringLiteral("DISPLAY"), muerta}, {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}},
+         QLatin1Char('"') + muerta + QLatin1Char('"')},
+    };
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X4711")));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QProcess programa;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            entorno.remove(QString::fromLatin1(v));
+        for (const auto &[clave, valor] : c.entorno)
+            entorno.insert(clave, valor);
+        programa.setProcessEnvironment(entorno);
+        programa.start(QStringLiteral(RP_PROGRAM_FILE), {});
+        ASSERT_TRUE(programa.waitForFinished(120000));
+        const QString errores = QString::fromLocal8Bit(programa.readAllStandardError());
+        EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit) << errores.toStdString();
+        EXPECT_EQ(programa.exitCode(), 1) << errores.toStdString();
+        EXPECT_TRUE(errores.contains(QStringLiteral("Rp_Corvix: no se puede abrir la pantalla ") + c.pantalla
+                                     + QStringLiteral(": el programa necesita una sesión gráfica para mostrar sus "
+                                                      "ventanas.")))
+            << errores.toStdString();
     }
 }
 

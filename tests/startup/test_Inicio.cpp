@@ -22,6 +22,7 @@
 #include "ProgramFolder.h"
 #include "RevisionBase.h"
 #include "TestSupport.h"
+#include "TextCodec1252.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -204,6 +206,10 @@ TEST(InicioSesion, InterruptorDelTraspasoSeLeeComoSeaQueEsteEscrito)
          false, true},
         {"marca_y_seccion_agregada_no", [&](const QByteArray &e) { return bom + e + seguridad("NO"); }, false, true},
         {"seccion_doble_si", [&](const QByteArray &) { return seguridad("SI") + seguridad("SI"); }, true, true},
+        // a marked snippet joined to the shipped file ("cat", "copy /b")
+        {"marca_al_unir_no", [&](const QByteArray &e) { return e + bom + seguridad("NO"); }, false, true},
+        {"espacio_cero_al_unir_no", [&](const QByteArray &e) { return e + "\xE2\x80\x8B" + seguridad("NO"); }, false,
+         true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -596,6 +602,49 @@ TEST(BaseDanada, DanioQueEncuentraUnPasoDelInicioSeNombraAntesDeLaVentana)
     }
 }
 
+// The users table's page zeroed past its header: the engine reads no row
+// and reports no error, so the user and password would be refused as wrong
+// (three times, then the end). The table is checked before that is said: the
+// operator reads the one message naming the damaged file, the engine's lines
+// go to the error log, and the start ends with status 1, for the password
+// typed and for the hand-off alike.
+TEST(BaseDanada, TablaDeUsuariosQueNoDaFilasSeNombraComoDanada)
+{
+    for (const QString &clave : {QStringLiteral("admin"), QStringLiteral("CORVIX_DEMO")}) {
+        SCOPED_TRACE(clave.toStdString());
+        Arranque a;
+        const QString archivo = archivoBase(a);
+        const int raiz =
+            a.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_USUARIOS'")).toInt();
+        const int pagina = a.valor(QStringLiteral("PRAGMA page_size")).toInt();
+        ASSERT_GT(raiz, 1);
+        QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+        {
+            QFile f(archivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(qint64(raiz - 1) * pagina + 8); // the page's header kept
+            f.write(QByteArray(pagina - 8, '\0'));
+        }
+        ASSERT_EQ(revision::revisionRapida(archivo), QString()); // the cheap check sees nothing
+        QFile::remove(ModuleErrorLogPath());
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        EXPECT_FALSE(
+            a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=") + clave + QLatin1Char(';')));
+        EXPECT_EQ(a.fin, QList<int>{1});
+        ASSERT_EQ(msgs.count(), 1) << msgs.last().text.toStdString();
+        EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo
+                                                + QStringLiteral("\" está dañada y no se puede usar: ")))
+            << msgs.last().text.toStdString();
+        EXPECT_TRUE(msgs.last().text.endsWith(
+            QStringLiteral("Restaure una copia de seguridad o comuníquese con el administrador de sistemas.")));
+        EXPECT_TRUE(a.vistas.isEmpty());
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_TRUE(log.contains("TA_USUARIOS")) << log.constData();
+        EXPECT_TRUE(log.contains("On tree page")) << log.constData();
+    }
+}
+
 // A file of an earlier version whose upgrade cannot be written (here a disk
 // that takes no more than 4 KiB of any file: the step's journal does not fit)
 // opens as it is: the operator is told, naming the file, that its upgrade
@@ -937,6 +986,84 @@ TEST(AjustesEntregados, TraspasoDeClaveLeePalabrasDeVerdad)
         const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
         EXPECT_EQ(log.contains("traspasoClave"), c.registra) << c.contenido << " log: " << log.constData();
     }
+}
+
+// The switch is never read weaker than it is written. Each way of writing it
+// off (the shipped file's value turned to NO, a snippet appended, the key
+// twice) in each way the file can be saved (Windows-1252, UTF-8 with and
+// without its mark, UTF-16 both ways with and without its mark, every line
+// end) and behind each invisible character (a mark or a zero-width space where
+// a marked snippet was joined, at line starts, inside the section's name and
+// the key's) reads off; the shipped file written the same ways reads on. A
+// line naming the key that the reader cannot place in [Seguridad] reads off
+// and leaves a line in the error log.
+TEST(AjustesEntregados, InterruptorNuncaSeLeeMasDebilQueEscrito)
+{
+    testsupport::TempProgramFolder pf;
+    const QString archivo = pf.file(QStringLiteral("Rp_Corvix.settings"));
+    const QString entregado = QString::fromUtf8(testsupport::readAll(archivo));
+    ASSERT_TRUE(entregado.contains("TraspasoClave=SI"));
+    const auto codificar = [](const QString &texto, const QByteArray &forma) -> QByteArray {
+        if (forma == "1252")
+            return platform::toWindows1252(texto);
+        if (forma == "utf8")
+            return texto.toUtf8();
+        if (forma == "utf8-marca")
+            return "\xEF\xBB\xBF" + texto.toUtf8();
+        QStringEncoder e(forma.contains("le") ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                         forma.contains("marca") ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+        return e.encode(texto);
+    };
+    const auto seguridad = [](const QString &antes, const QString &seccion, const QString &clave,
+                              const QString &valor) {
+        return antes + "[" + seccion + "]\r\n" + clave + "=" + valor + "\r\n";
+    };
+    struct Escrito {
+        QString nombre;
+        QString texto;
+        bool activo;
+        bool registra;
+    };
+    QList<Escrito> escritos{
+        {"entregado", entregado, true, false},
+        {"entregado_en_no", QString(entregado).replace("TraspasoClave=SI", "TraspasoClave=NO"), false, false},
+        {"clave_doble", QString(entregado).replace("TraspasoClave=SI", "TraspasoClave=SI\r\nTraspasoClave=NO"), false,
+         false},
+        {"clave_antes_de_toda_seccion", "TraspasoClave=NO\r\n" + entregado, false, true},
+        {"clave_en_otra_seccion", entregado + "[Otra]\r\nTraspasoClave=NO\r\n", false, true},
+        {"clave_sin_igual", entregado + "[Seguridad]\r\nTraspasoClave NO\r\n", false, true},
+        {"seccion_y_clave_en_una_linea", entregado + "[Seguridad] TraspasoClave=NO\r\n", false, true},
+    };
+    for (const QChar c : {QChar(0xFEFF), QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060), QChar(0x00A0),
+                          QChar(0x00AD), QChar(0x3000)}) {
+        const QString x(c), hex = QString::number(c.unicode(), 16);
+        escritos << Escrito{"agregado_tras_" + hex, seguridad(entregado + x, "Seguridad", "TraspasoClave", "NO"), false,
+                            false};
+        escritos << Escrito{"agregado_con_" + hex + "_en_cada_linea",
+                            entregado + x + "[Seguridad]\r\n" + x + "TraspasoClave=NO\r\n", false, false};
+        // a blank inside a name makes another name: the key is then one the
+        // reader cannot place, and turns the hand-off off all the same
+        escritos << Escrito{"nombres_con_" + hex,
+                            seguridad(entregado, "Segu" + x + "ridad" + x, "Traspaso" + x + "Clave" + x, "NO"), false,
+                            c.isSpace()};
+        escritos << Escrito{"valor_con_" + hex, seguridad(entregado, "Seguridad", "TraspasoClave", x + "NO" + x), false,
+                            false};
+        escritos << Escrito{"entregado_con_" + hex,
+                            QString(entregado).replace("[Seguridad]", "[" + x + "Seguridad" + x + "]"), true, false};
+    }
+    for (const Escrito &e : escritos)
+        for (const QByteArray forma : {"1252", "utf8", "utf8-marca", "utf16le-marca", "utf16be-marca", "utf16le"})
+            for (const char *fin : {"\r\n", "\n", "\r"}) {
+                const QString texto = QString(e.texto).replace("\r\n", fin);
+                if (forma == "1252" && platform::toWindows1252(texto).contains('?'))
+                    continue; // a character Windows-1252 cannot hold
+                SCOPED_TRACE((e.nombre + " " + forma + " " + QByteArray(fin).toPercentEncoding()).toStdString());
+                ASSERT_TRUE(testsupport::writeAll(archivo, codificar(texto, forma)));
+                QFile::remove(ModuleErrorLogPath());
+                EXPECT_EQ(Ajustes::traspasoClave(), e.activo);
+                const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+                EXPECT_EQ(log.contains("fuera de la secci"), e.registra) << log.constData();
+            }
 }
 
 TEST(VentanaDeConexion, OfreceLaBaseLocalYSoloRegistraLaConexionQueAbrio)
