@@ -12,6 +12,7 @@
 #include "ModErrores.h"
 #include "MsgBox.h"
 #include "PdfPorImpresion.h"
+#include "SqlDialect.h"
 #include "TestSupport.h"
 #include "TextCodec1252.h"
 
@@ -441,7 +442,7 @@ protected:
                 c.bruto[alicuota.toDouble()] += monto;
             c.otros += centavosDe(campo(l, QStringLiteral("Impuestos")).toDouble());
         }
-        c.neto[21] += valor(QStringLiteral("SELECT IFNULL(SUM(ROUND(i.CANTIDAD * i.PRECIO * 100)), 0) FROM MV_CPTE m "
+        c.neto[21] += valor(QStringLiteral("SELECT ISNULL(SUM(ROUND(i.CANTIDAD * i.PRECIO * 100, 0)), 0) FROM MV_CPTE m "
                                            "JOIN MV_CPTE_ITEMS i ON i.IdCpte = m.ID WHERE m.TC = ? AND "
                                            "m.IdComprobante = ?"),
                             clave)
@@ -481,7 +482,7 @@ protected:
         return filas(
             QStringLiteral("SELECT IdArticulo, Descripcion, IdUnidad, Cantidad, Importe, Importe_S_IVA, Total, "
                            "AlicIVA, PorcDto FROM MV_CPTE_INSUMOS WHERE TC = ? AND IdComprobante = ? UNION "
-                           "ALL SELECT i.IDARTICULO, a.DESCRIPCION, IFNULL(a.IDUNIDAD, 'UN'), i.CANTIDAD, "
+                           "ALL SELECT i.IDARTICULO, a.DESCRIPCION, ISNULL(a.IDUNIDAD, 'UN'), i.CANTIDAD, "
                            "i.PRECIO, i.PRECIO, i.CANTIDAD * i.PRECIO, 21.0, 0 FROM MV_CPTE m JOIN "
                            "MV_CPTE_ITEMS i ON i.IdCpte = m.ID LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = "
                            "i.IDARTICULO WHERE m.TC = ? AND m.IdComprobante = ?"),
@@ -585,7 +586,7 @@ protected:
             double cotizacion = campo(d, QStringLiteral("COTIZACION")).toDouble();
             if (cotizacion <= 0)
                 cotizacion =
-                    valor(QStringLiteral("SELECT MONEDA%1 FROM TA_COTIZACION WHERE substr(FECHA_HORA, 1, 10) = ? "
+                    valor(QStringLiteral("SELECT MONEDA%1 FROM TA_COTIZACION WHERE SUBSTRING(FECHA_HORA, 1, 10) = ? "
                                          "ORDER BY ID DESC LIMIT 1")
                               .arg(moneda),
                           {fecha})
@@ -1157,7 +1158,7 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeVentaSumaSuTotal)
                               "AND NOT EXISTS (SELECT 1 FROM MV_CPTE_ITEMS i WHERE i.IdCpte = MV_CPTE.ID) "
                               "UNION ALL SELECT * FROM (SELECT TC, MIN(IdComprobante) FROM MV_CPTE c WHERE EXISTS "
                               "(SELECT 1 FROM MV_CPTE_ITEMS i WHERE i.IdCpte = c.ID) GROUP BY TC, "
-                              "substr(IdComprobante, 13, 1), IdMoneda)")))
+                              "SUBSTRING(IdComprobante, 13, 1), IdMoneda)")))
         documentos << qMakePair(campo(d, QStringLiteral("TC")).toString(),
                                 campo(d, QStringLiteral("IdComprobante")).toString());
     ASSERT_GE(documentos.size(), 16);
@@ -1199,7 +1200,7 @@ TEST_P(CifrasDeEstadistica, CadaComprobanteDeEstadisticaSumaSuTotal)
     int documentos = 0;
     for (const QVariantMap &d : filas(QStringLiteral(
              "SELECT m.TC, m.IdComprobante, m.ID, m.TOTAL, COALESCE(NULLIF(TRIM(mo.SIMBOLO), ''), '$') AS SIMBOLO, "
-             "(SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100)) FROM MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO "
+             "(SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100, 0)) FROM MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO "
              "FROM MV_CPTE m LEFT JOIN TA_MONEDAS mo ON mo.IdMoneda = m.IdMoneda AND TRIM(m.IdMoneda) <> '1' WHERE "
              "EXISTS (SELECT 1 FROM MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) ORDER BY m.ID"))) {
         const QString tc = campo(d, QStringLiteral("TC")).toString();
@@ -1249,7 +1250,7 @@ TEST_P(CifrasDeEstadistica, CadaComprobanteDeEstadisticaSumaSuTotal)
             for (const QVariantMap &x :
                  filas(QStringLiteral(
                            "SELECT m.IdComprobante AS Cpte, i.IDARTICULO AS IdArticulo, a.DESCRIPCION AS "
-                           "Descripcion, IFNULL(a.IDUNIDAD, 'UN') AS IdUnidad, i.CANTIDAD AS Cantidad, i.PRECIO "
+                           "Descripcion, ISNULL(a.IDUNIDAD, 'UN') AS IdUnidad, i.CANTIDAD AS Cantidad, i.PRECIO "
                            "AS Importe, i.PRECIO AS Importe_S_IVA, i.CANTIDAD * i.PRECIO AS Total, 21.0 AS "
                            "AlicIVA FROM MV_CPTE m JOIN MV_CPTE_ITEMS i ON i.IdCpte = m.ID LEFT JOIN "
                            "MA_ARTICULOS a ON a.IdArticulo = i.IDARTICULO WHERE m.TC = ? AND m.IdComprobante "
@@ -1423,6 +1424,7 @@ TEST_F(CifrasComprobantes, QrDeNotaDeCreditoGuardadaEnNegativo)
                                    "'30.60888155.3' WHERE TC = 'NC' AND IdComprobante = '000600000203A'")));
     QString tc = QStringLiteral("NC");
     ASSERT_TRUE(PrepararComprobante(tc, QStringLiteral("000600000203A"), true).ok);
+    const sqldialect::ProgramValueFunctions own; // SQLite's hex: the test's own statement
     const QString qr = decodificarQr(QByteArray::fromHex(
         valor(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'NC' AND IdComprobante = "
                              "'000600000203A'"))
@@ -1524,7 +1526,7 @@ TEST_F(CifrasComprobantes, MonedaExtranjeraEnUnDiaSinCotizacion)
 {
     ASSERT_TRUE(sql(QStringLiteral("INSERT INTO TA_MONEDAS (IdMoneda, DESCRIPCION, SIMBOLO, COTIZACION, LOCAL, "
                                    "CodigoAfip) VALUES ('   3', 'EUROS', 'EUR', 1100, 0, '060')")));
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TA_COTIZACION WHERE substr(FECHA_HORA, 1, 10) = '2023-06-01'"))
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TA_COTIZACION WHERE SUBSTRING(FECHA_HORA, 1, 10) = '2023-06-01'"))
                   .toInt(),
               0);
     const struct {
@@ -2058,7 +2060,7 @@ TEST_F(CifrasComprobantes, EmpateDelIvaComoSuTotalGuardado)
 {
     ASSERT_NO_FATAL_FAILURE(baseDeDemostracion());
     const QString id = QStringLiteral("000100000405A");
-    const QVariantMap d = filas(QStringLiteral("SELECT m.TOTAL, (SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100)) FROM "
+    const QVariantMap d = filas(QStringLiteral("SELECT m.TOTAL, (SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100, 0)) FROM "
                                                "MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO FROM MV_CPTE m WHERE "
                                                "m.TC = 'FC' AND m.IdComprobante = ?"),
                                 {id})
@@ -2111,7 +2113,7 @@ TEST_F(CifrasComprobantes, DocumentoQueNoSumaSuTotalSeImprimeConSuTotalYQuedaEnE
     const QString texto = imprimirPreparado(tc, id);
     const qint64 otros = centavos(
         valor(QStringLiteral(
-                  "SELECT IFNULL(SUM(Impuestos), 0) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ?"),
+                  "SELECT ISNULL(SUM(Impuestos), 0) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ?"),
               {id})
             .toDouble());
     EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL: $ ") + dinero(centavos(total)))) << texto.toStdString();

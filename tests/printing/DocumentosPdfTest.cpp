@@ -12,6 +12,7 @@
 #include "PrintObject.h"
 #include "ReportEngine.h"
 #include "TestSupport.h"
+#include "SqlDialect.h"
 
 #include <QDir>
 #include <QPrintDialog>
@@ -122,6 +123,8 @@ protected:
     // The QR stored for the document, decoded.
     QString qrGuardado(const char *tc, const char *id)
     {
+        // the stored bytes read back with SQLite's hex: the test's own statement
+        const sqldialect::ProgramValueFunctions own;
         return decodificarQr(QByteArray::fromHex(
             columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = ? AND IdComprobante = ?"),
                     {QString::fromLatin1(tc), QString::fromLatin1(id)})

@@ -17,6 +17,7 @@
 #include "DbProvider.h"
 #include "FixtureDb.h"
 #include "PrintObject.h"
+#include "SqlDialect.h"
 #include "SqliteUpgrade.h"
 
 #include "ProgramFolder.h"
@@ -709,6 +710,9 @@ void escrituraInterrumpida(const QString &archivo, const QString &sentencias)
 // What the statistics hold, as one text.
 QString huellaEstadisticas(const std::function<QVariant(const QString &)> &valor)
 {
+    // SQLite's printf and TOTAL read the stored doubles as they are: the test's
+    // own statements, read as the program's
+    const sqldialect::ProgramValueFunctions own;
     QString h;
     for (const char *tabla : {"QM_CORVAX_DIA", "QM_CORVAX_MES"})
         h += valor(QStringLiteral(
