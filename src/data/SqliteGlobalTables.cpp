@@ -4,6 +4,7 @@
 #include "SqliteGlobalTables.h"
 
 #include "ProcessInfo.h"
+#include "ProgramEnd.h"
 #include "ProgramFolder.h"
 #include "SqliteSchema.h"
 #include "SqliteStatementRules.h"
@@ -19,6 +20,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +104,15 @@ void removeUnused(const QString &base)
     ::close(fd);
 }
 
+// The leases this process holds: each holder and the name of its lock
+// (never destroyed: a holder may be released as the process's statics go).
+std::mutex g_leasesLock;
+std::map<GlobalTables *, QString> &leases()
+{
+    static auto *held = new std::map<GlobalTables *, QString>;
+    return *held;
+}
+
 // Every shared file of the private folder that no connection uses.
 void removeAllUnused(const QString &folder)
 {
@@ -143,7 +155,10 @@ bool GlobalTables::takeLease(const QByteArray &lock)
             return false;
         }
         if (::lstat(lock.constData(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            const std::lock_guard<std::mutex> guard(g_leasesLock);
             m_lock = fd;
+            leases()[this] = QFile::decodeName(lock);
+            platform::addEndRoutine(&GlobalTables::giveUpAll);
             return true;
         }
         ::close(fd);
@@ -282,6 +297,8 @@ void GlobalTables::dropMade(sqlite3 *db, const QStringList &made)
 
 void GlobalTables::release()
 {
+    const std::lock_guard<std::mutex> guard(g_leasesLock);
+    leases().erase(this);
     if (m_lock < 0)
         return;
     // no other connection holds the lock: nobody has the file attached
@@ -293,6 +310,29 @@ void GlobalTables::release()
     ::close(m_lock);
     m_lock = -1;
     m_file.clear();
+}
+
+// The process ends (a termination signal, an end at once, the application
+// object gone) and a connection may never close: the one a running report
+// opened holds its lease to the last. Every lease of this process is given
+// up here, and each shared file no other process holds goes with its lock,
+// as the last connection's release would remove it. A holder released later
+// finds nothing to let go.
+void GlobalTables::giveUpAll()
+{
+    QSet<QString> bases;
+    {
+        const std::lock_guard<std::mutex> guard(g_leasesLock);
+        for (auto &[holder, lock] : leases()) {
+            ::close(holder->m_lock);
+            holder->m_lock = -1;
+            holder->m_file.clear();
+            bases.insert(lock.chopped(5)); // without ".lock"
+        }
+        leases().clear();
+    }
+    for (const QString &base : std::as_const(bases))
+        removeUnused(base);
 }
 
 } // namespace ado

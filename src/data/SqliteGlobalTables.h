@@ -69,6 +69,9 @@ public:
 
 private:
     bool takeLease(const QByteArray &lock);
+    // Run at the end of the process: every lease given up, the files no
+    // other process holds removed.
+    static void giveUpAll();
     bool refuse(const QString &databasesFolder, const QString &reason, QString *why);
     int m_lock = -1;
     QString m_file;

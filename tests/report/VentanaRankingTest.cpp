@@ -21,6 +21,7 @@
 #include "BusquedaCodigo.h"
 
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <QApplication>
 #include <QCheckBox>
@@ -646,6 +647,114 @@ TEST(VentanaRanking, UnaEstadisticaQueFallaDetieneElPedido)
     EXPECT_TRUE(dicho);
     // The window keeps working: with the body restored the next request runs.
     EXPECT_TRUE(v.ejecutar(QStringLiteral("DELETE FROM RP_PROCEDURES WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'")));
+}
+
+namespace {
+
+// Pages `raices` of `archivo` overwritten past their header with bytes no
+// page holds: the file opens and its header and catalogue read, only a
+// statement that reaches those pages meets the damage.
+void ensuciarPaginas(const QString &archivo, const QList<int> &raices, int tamanoPagina)
+{
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray basura(tamanoPagina - 8, '\0');
+    for (int i = 0; i < basura.size(); ++i)
+        basura[i] = char((i * 7919 + 13) % 251);
+    for (int raiz : raices) {
+        f.seek(qint64(raiz - 1) * tamanoPagina + 8);
+        f.write(basura);
+    }
+}
+
+} // namespace
+
+// A report whose data lies on damaged pages deep inside the file (the window
+// opened, nothing else read them) is refused naming the file as damaged and
+// what to do, once, with no offer to try again; the engine's lines go to the
+// error log. The real report engine reads the data.
+TEST(VentanaRanking, ReporteSobreUnaTablaDanadaNombraElArchivo)
+{
+    // (the statistics' tables are read as the window opens, which names the
+    // file then and stays closed)
+    const char *const tablas[] = {"MA_ARTICULOS"};
+    for (const char *tabla : tablas) {
+        SCOPED_TRACE(tabla);
+        Ventana v;
+        v.fabrica.cambiar({}); // the report engine and its preview
+        reportengine::registerReportEngine();
+        int vistas = 0;
+        testsupport::Gancho<platform::ModalHandler> modal{&platform::setModalHandler, [&vistas](QDialog *) {
+                                                              ++vistas;
+                                                              return int(QDialog::Rejected);
+                                                          }};
+        const QString archivo = v.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite"));
+        QList<int> raices;
+        for (const QVariantMap &f :
+             v.filas(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = ? AND rootpage > 1"),
+                     {QString::fromLatin1(tabla)}))
+            raices << f.value(QStringLiteral("rootpage")).toInt();
+        ASSERT_FALSE(raices.isEmpty());
+        const int pagina = v.valor(QStringLiteral("PRAGMA page_size")).toInt();
+        ensuciarPaginas(archivo, raices, pagina);
+        QFile::remove(ModuleErrorLogPath());
+        v.abrir();
+        v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+        v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+        v.msgs.clear();
+        v.msgs.setDefaultAnswer(vb::vbRetry); // a retry offered would be taken (and counted)
+        v.clicBarra(QStringLiteral("PANTALLA"));
+        EXPECT_EQ(vistas, 0);
+        ASSERT_EQ(v.msgs.count(), 1) << (v.msgs.count() ? v.msgs.last().text.toStdString() : "");
+        EXPECT_TRUE(v.msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo
+                                                  + QStringLiteral("\" está dañada y no se puede usar: ")))
+            << v.msgs.last().text.toStdString();
+        EXPECT_TRUE(v.msgs.last().text.endsWith(
+            QStringLiteral("Restaure una copia de seguridad o comuníquese con el administrador de sistemas.")));
+        EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_TRUE(log.contains("Reporte Mensaje Ha ocurrido el siguiente error: 20599")) << log.constData();
+        EXPECT_TRUE(log.contains("On tree page")) << log.constData();
+    }
+}
+
+// The database file moved away (its folder renamed) or replaced (another
+// file renamed over it) while the window is open: a report says so and that
+// the program must be started again, never that the file is read-only.
+TEST(VentanaRanking, ReporteConLaBaseMovidaOReemplazadaLoDice)
+{
+    for (const bool reemplazada : {false, true}) {
+        SCOPED_TRACE(reemplazada ? "replaced" : "moved");
+        Ventana v;
+        v.abrir();
+        v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+        v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+        const QString archivo = v.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite"));
+        const QString carpeta = v.archivo(QStringLiteral("db"));
+        if (reemplazada) {
+            const QString otra = v.archivo(QStringLiteral("db/otra.sqlite"));
+            ASSERT_TRUE(QFile::copy(archivo, otra));
+            ASSERT_EQ(::rename(QFile::encodeName(otra).constData(), QFile::encodeName(archivo).constData()), 0);
+        } else {
+            ASSERT_TRUE(QDir().rename(carpeta, carpeta + QStringLiteral("-aparte")));
+        }
+        v.msgs.clear();
+        v.msgs.setDefaultAnswer(vb::vbAbort);
+        v.clicBarra(QStringLiteral("PANTALLA"));
+        EXPECT_TRUE(v.control()->runs.isEmpty());
+        bool dicho = false;
+        for (const platform::RecordedMessage &m : v.msgs.messages) {
+            EXPECT_FALSE(m.text.contains(QStringLiteral("sólo lectura"))) << m.text.toStdString();
+            dicho = dicho
+                || m.text.contains(QStringLiteral("El archivo de la base de datos fue movido o reemplazado mientras el "
+                                                  "programa lo usaba"));
+        }
+        EXPECT_TRUE(dicho) << (v.msgs.count() ? v.msgs.last().text.toStdString() : "no message");
+        v.w.reset();
+        if (!reemplazada) {
+            ASSERT_TRUE(QDir().rename(carpeta + QStringLiteral("-aparte"), carpeta));
+        }
+    }
 }
 
 namespace {
