@@ -442,11 +442,12 @@ protected:
                 c.bruto[alicuota.toDouble()] += monto;
             c.otros += centavosDe(campo(l, QStringLiteral("Impuestos")).toDouble());
         }
-        c.neto[21] += valor(QStringLiteral("SELECT ISNULL(SUM(ROUND(i.CANTIDAD * i.PRECIO * 100, 0)), 0) FROM MV_CPTE m "
-                                           "JOIN MV_CPTE_ITEMS i ON i.IdCpte = m.ID WHERE m.TC = ? AND "
-                                           "m.IdComprobante = ?"),
-                            clave)
-                          .toLongLong();
+        c.neto[21] +=
+            valor(QStringLiteral("SELECT ISNULL(SUM(ROUND(i.CANTIDAD * i.PRECIO * 100, 0)), 0) FROM MV_CPTE m "
+                                 "JOIN MV_CPTE_ITEMS i ON i.IdCpte = m.ID WHERE m.TC = ? AND "
+                                 "m.IdComprobante = ?"),
+                  clave)
+                .toLongLong();
         if (c.neto.value(21) == 0)
             c.neto.remove(21);
         const auto porCociente = [&c](qint64 neto, qint64 bruto) {
@@ -1526,9 +1527,10 @@ TEST_F(CifrasComprobantes, MonedaExtranjeraEnUnDiaSinCotizacion)
 {
     ASSERT_TRUE(sql(QStringLiteral("INSERT INTO TA_MONEDAS (IdMoneda, DESCRIPCION, SIMBOLO, COTIZACION, LOCAL, "
                                    "CodigoAfip) VALUES ('   3', 'EUROS', 'EUR', 1100, 0, '060')")));
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TA_COTIZACION WHERE SUBSTRING(FECHA_HORA, 1, 10) = '2023-06-01'"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM TA_COTIZACION WHERE SUBSTRING(FECHA_HORA, 1, 10) = '2023-06-01'"))
+            .toInt(),
+        0);
     const struct {
         const char *id, *moneda, *codigo;
         double cotizacion;
@@ -2060,11 +2062,12 @@ TEST_F(CifrasComprobantes, EmpateDelIvaComoSuTotalGuardado)
 {
     ASSERT_NO_FATAL_FAILURE(baseDeDemostracion());
     const QString id = QStringLiteral("000100000405A");
-    const QVariantMap d = filas(QStringLiteral("SELECT m.TOTAL, (SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100, 0)) FROM "
-                                               "MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO FROM MV_CPTE m WHERE "
-                                               "m.TC = 'FC' AND m.IdComprobante = ?"),
-                                {id})
-                              .value(0);
+    const QVariantMap d =
+        filas(QStringLiteral("SELECT m.TOTAL, (SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100, 0)) FROM "
+                             "MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO FROM MV_CPTE m WHERE "
+                             "m.TC = 'FC' AND m.IdComprobante = ?"),
+              {id})
+            .value(0);
     ASSERT_EQ(campo(d, QStringLiteral("NETO")).toLongLong(), 473050);
     ASSERT_EQ(centavos(campo(d, QStringLiteral("TOTAL")).toDouble()), 572391);
     ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) VALUES ('FC', ?, "
