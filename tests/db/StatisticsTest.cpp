@@ -8,6 +8,7 @@
 #include "ProcRunner.h"
 #include "ProcedureCall.h"
 #include "SqliteTestFile.h"
+#include "SqlDialect.h"
 #include "StatisticsBuild.h"
 #include "MsgBox.h"
 #include "TestSupport.h"
@@ -225,6 +226,8 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
         {"range across centuries", "date(FECHA) >= '1980-01-01' AND date(FECHA) <= '2099-12-31'", "D"},
         {"month list", "(FECHA = '1/2024' or FECHA = '12/2025' )", "M"},
     };
+    // the conditions as the report engine writes them, SQLite's date included
+    const sqldialect::ProgramValueFunctions own;
     for (const ConditionCase &c : programCases) {
         for (const char *view : {"VT_Corvax", "VT_Corvax_grupos"}) {
             std::vector<std::vector<std::string>> rows;
@@ -506,6 +509,7 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         std::vector<std::vector<std::string>> rows;
         std::string error;
         if (program) {
+            const sqldialect::ProgramValueFunctions own; // the test's read-back, SQLite's printf included
             EXPECT_TRUE(runThroughProgram(QString::fromStdString(sql), &error, &rows)) << what << ": " << error;
         } else {
             // With the function a plain connection running the procedure has.
@@ -867,9 +871,10 @@ TEST_F(StatisticsTest, GroupedViewFollowsTheDepositGroupKeysWhenQueried)
     EXPECT_NEAR(
         db.number("SELECT TOTAL(Consumo3) FROM VT_Corvax_grupos WHERE TIPOREG = 'M'"),
         db.number("SELECT TOTAL(Consumo) FROM VT_Corvax WHERE TIPOREG = 'M' AND trim(IDDEPOSITO) IN ('1', '3')"), 1e-6);
-    // The program's connection reads the same groups.
+    // The program's connection reads the same groups (the same statement, SQLite's TOTAL included).
     std::vector<std::vector<std::string>> rows;
     std::string error;
+    const sqldialect::ProgramValueFunctions own;
     ASSERT_TRUE(runThroughProgram(QString::fromStdString(group1), &error, &rows)) << error;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NEAR(std::stod(rows[0][0]), db.number(group1), 1e-3);
