@@ -146,6 +146,30 @@ QString amountOf(qint64 units)
     return amountIn(units, 100);
 }
 
+// "% Util." of a profit and a sale of `perCent` units a cent, exactly: the
+// quotient in hundredths of a percent rounded half away from zero, in the
+// locale's format; none for sales that print as zero or below (a sale
+// returned in full, a margin over net returns), and where the quotient lies
+// exactly on half a hundredth (a double of it may be either side): `tie` set.
+QString percentIn(qint64 profit, qint64 sale, qint64 perCent, bool *tie)
+{
+    *tie = false;
+    if (sale < perCent / 2)
+        return QString();
+    const __int128 n = static_cast<__int128>(profit) * 10000, d = sale;
+    __int128 q = n / d, r = n % d;
+    if (r < 0)
+        r = -r;
+    const __int128 half = (d < 0 ? -d : d);
+    *tie = r * 2 == half;
+    if (r * 2 >= half)
+        q += (n < 0) != (d < 0) ? -1 : 1;
+    const qint64 hundredths = static_cast<qint64>(q < 0 ? -q : q);
+    const QString digits = QLocale().toString(hundredths / 100) + QLocale().decimalPoint()
+        + QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return q < 0 ? QLocale().negativeSign() + digits : digits;
+}
+
 // Which of quantity, cost, sales and their difference (0 to 3; -1: none)
 // each column of a report's lines shows, by its title (index 0: the label).
 QVector<int> figuresByTitle(const RenderedReport &r)
@@ -800,7 +824,8 @@ QHash<QString, QVector<qint64>> StatisticsReports::linesInFifths(const QString &
 // Every figure of a report by article (its rows a day or a month of each
 // article, `periods`; or the articles themselves, `periods` empty) against
 // the decimal sums in hundred-thousandths: each row, each article's and the
-// currency's total and "Total General".
+// currency's total and "Total General", and the profit's percentage of the
+// sales ("% Util.") of each as the exact quotient of those sums.
 void StatisticsReports::everyFigureIs(const RenderedReport &r, const QHash<QString, QVector<qint64>> &periods,
                                       const QHash<QString, QVector<qint64>> &articles,
                                       const QHash<QString, QVector<qint64>> &all, const char *name)
@@ -808,6 +833,8 @@ void StatisticsReports::everyFigureIs(const RenderedReport &r, const QHash<QStri
     const QVector<int> figureOf = figuresByTitle(r);
     for (int figure = 0; figure < 4; ++figure)
         ASSERT_TRUE(figureOf.contains(figure)) << name << ": " << r.columnTitles.join(u'|').toStdString();
+    // the profit's percentage of the sales, where the report shows it
+    const int percent = column(r, QStringLiteral("% Util."));
     QString article;
     int checked = 0, wrong = 0;
     const auto compare = [&](const ReportLine &line, const QHash<QString, QVector<qint64>> &sums, const QString &key) {
@@ -823,6 +850,12 @@ void StatisticsReports::everyFigureIs(const RenderedReport &r, const QHash<QStri
                 ADD_FAILURE() << name << ", " << key.toStdString() << ", " << r.columnTitles[col - 1].toStdString()
                               << ": " << line.cells.value(col).toStdString() << ", the decimal sum "
                               << amountIn((*want)[figureOf[col]], 1000 / m_unitFifths).toStdString();
+        bool tie = false;
+        const QString exact = percentIn((*want)[3], (*want)[2], 1000 / m_unitFifths, &tie);
+        if (percent > 0 && !tie && line.cells.value(percent).trimmed() != exact && ++wrong <= 8)
+            ADD_FAILURE() << name << ", " << key.toStdString()
+                          << ", % Util.: " << line.cells.value(percent).toStdString() << ", of the decimal sums "
+                          << exact.toStdString();
     };
     const auto codeOf = [](QString label) {
         label = label.section(QStringLiteral(": "), -1);
@@ -1224,6 +1257,62 @@ TEST_F(StatisticsReports, ThePieRestHoldsOnlyWhatSoldAndTheLegendCountsTheLosses
         grey = std::max(grey, here);
     }
     EXPECT_GT(grey, 20);
+}
+
+// A sale and a credit note of one customer in May for each magnitude from 5
+// to 5 * 10^13, and ten of each of 4,5 * 10^13, and their costs, that nearly
+// cancel: what is left of the month is 0,26 of sales and 0,07 of cost
+// (0,2576 and 0,0123 with four decimals, up to 5 * 10^9; ten times that of
+// the ten), a profit or, where the credit notes are the larger, a loss.
+// Each day's, month's, article's and the total's "% Util.", by day, by month
+// (whole and part of it) and by article, is the quotient of the decimal
+// sums, as every other figure is their sum.
+TEST_F(StatisticsReports, PercentagesOfSalesAndCreditNotesThatNearlyCancelAtEveryMagnitude)
+{
+    std::deque<QByteArray> typed; // the days, prices and costs of the lines, kept while they are read
+    const auto kept = [&](const QByteArray &t) {
+        typed.push_back(t);
+        return typed.back().constData();
+    };
+    std::vector<LargeLine> lines;
+    const auto day = [&](int d) {
+        return kept(QStringLiteral("2022-05-%1").arg(d, 2, 10, QLatin1Char('0')).toLatin1());
+    };
+    // article k: a sale and a credit note of 5 * 10^k (k < 14), or ten of
+    // each of 4,5 * 10^13 (9 * 10^14 of sales and credit notes in the month)
+    qint64 magnitude = 5;
+    for (int k = 0; k < 16; ++k, magnitude *= 10) {
+        if (k >= 14)
+            magnitude = 45000000000000;
+        // four decimals where a line's double holds them (below about 5,5 * 10^11)
+        const bool four = k % 2 == 1 && k < 11, loss = k % 3 == 2;
+        const qint64 cost = magnitude / 5 * 4;
+        const char *more = kept(QByteArray::number(magnitude) + (four ? ".2575" : ".25"));
+        const char *less = kept(QByteArray::number(magnitude - 1) + (four ? ".9999" : ".99"));
+        const char *costMore = kept(QByteArray::number(cost) + (four ? ".0123" : ".07"));
+        const char *costLess = kept(QByteArray::number(cost));
+        for (int i = 0; i < (k >= 14 ? 10 : 1); ++i) {
+            lines.push_back(
+                {day(k >= 14 ? i + 1 : k + 1), false, k, 1, loss ? less : more, loss ? costLess : costMore, k});
+            lines.push_back(
+                {day(k >= 14 ? i + 12 : k + 10), true, k, 1, loss ? more : less, loss ? costMore : costLess, k});
+        }
+    }
+    insertLines(lines);
+    m_unitFifths = 10; // the figures in ten-thousandths
+    const auto month =
+        linesInFifths(QStringLiteral("ARTICULO"), QStringLiteral("2022-05-01"), QStringLiteral("2022-05-31"));
+    ASSERT_EQ(month.size(), 16);
+    for (const QVector<qint64> &figures : month)
+        ASSERT_TRUE(std::abs(figures[2]) == 2600 || std::abs(figures[2]) == 2576 || std::abs(figures[2]) == 26000
+                    || std::abs(figures[2]) == 25760)
+            << figures[2];
+    everyFigureOfTheCases({
+        {"resumen diario", "01/05/2022", "31/05/2022", 1, false},
+        {"resumen mensual", "01/01/2022", "31/12/2022", 2, false},
+        {"el año por artículo, de los totales anuales", "01/01/2022", "31/12/2022", 0, true},
+        {"resumen mensual de parte del mes", "03/05/2022", "28/05/2022", 2, false},
+    });
 }
 
 // Two headings that sold less than was returned in the month fall after the
