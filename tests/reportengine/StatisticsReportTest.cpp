@@ -28,6 +28,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace reportengine;
@@ -1311,8 +1312,74 @@ TEST_F(StatisticsReports, PercentagesOfSalesAndCreditNotesThatNearlyCancelAtEver
         {"resumen diario", "01/05/2022", "31/05/2022", 1, false},
         {"resumen mensual", "01/01/2022", "31/12/2022", 2, false},
         {"el año por artículo, de los totales anuales", "01/01/2022", "31/12/2022", 0, true},
+        {"el mes por artículo", "01/05/2022", "31/05/2022", 0, false},
         {"resumen mensual de parte del mes", "03/05/2022", "28/05/2022", 2, false},
     });
+}
+
+// Months of 1,2 * 10^14 and 2 * 10^14 with cents and four decimals at 1,5 *
+// 10^13 (the monthly rows that hold their units over their scale, or whose
+// double reads back as the sum no more), a month of credit notes and a month
+// a double holds, through every grouping of the ranking, summed (from the
+// monthly rows: the period is no whole year), by day and by month: "Total
+// General" prints the decimal sums of the lines and the percentage of their
+// quotient.
+TEST_F(StatisticsReports, EveryGroupingTotalsLargeMonthsAsTheirDays)
+{
+    std::deque<QByteArray> typed; // the days of the lines, kept while they are read
+    const auto day = [&](const char *month, int d) {
+        typed.push_back(QStringLiteral("%1-%2").arg(QLatin1String(month)).arg(d, 2, 10, QLatin1Char('0')).toLatin1());
+        return typed.back().constData();
+    };
+    std::vector<LargeLine> lines;
+    for (int d = 1; d <= 30; ++d) {
+        const char *july = day("2022-07", d);
+        typed.push_back(QByteArray::number(641984407879LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90));
+        lines.push_back({july, false, 0, 1, typed.back().constData(), "1.01", 4});
+        lines.push_back({day("2022-10", d), false, 3, 1, "500000000000.1234", "0.0001", 3});
+    }
+    for (int d = 1; d <= 12; ++d)
+        lines.push_back({day("2022-08", d), false, 1, 1, "9876543210987.65", "1234567890123.41", 1});
+    for (int d = 1; d <= 10; ++d)
+        lines.push_back({day("2022-08", d), false, 8, 1, "20000000000000.08", "1", 5});
+    lines.push_back({"2022-08-20", false, 8, 1, "0.02", "0", 5});
+    for (int d = 1; d <= 3; ++d)
+        lines.push_back({day("2022-11", d), true, 5, 1, "45000000000000.01", "0.01", 6});
+    insertLines(lines);
+    m_unitFifths = 10; // the figures in ten-thousandths
+    const QVector<qint64> total =
+        linesInFifths(QStringLiteral("'total'"), QStringLiteral("2022-07-01"), QStringLiteral("2022-11-30"))
+            .value(QStringLiteral("total"));
+    ASSERT_EQ(total.size(), 4);
+    int checked = 0;
+    for (const int option : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 13})
+        for (const int summary : {0, 1, 2}) {
+            ranking::RankingState s = everyFigure(0, option, "01/07/2022", "30/11/2022");
+            s.chkRMensual = summary == 1 ? 1 : 0;
+            s.chkDetalleMensual = summary == 2 ? 1 : 0;
+            s.FrmCantidadVisible = true;
+            const RenderedReport r = request(s);
+            const QVector<int> figureOf = figuresByTitle(r);
+            const int percent = column(r, QStringLiteral("% Util."));
+            std::optional<ReportLine> last; // the lines are read one by one: a copy of it
+            for (const ReportLine &l : r.lines)
+                if (l.kind == ReportLine::Total)
+                    last = l;
+            ASSERT_TRUE(last) << option << " " << summary;
+            for (int col = 1; col < figureOf.size(); ++col) {
+                if (figureOf[col] < 0)
+                    continue;
+                ++checked;
+                EXPECT_EQ(last->cells.value(col), amountIn(total[figureOf[col]], 100))
+                    << option << " " << summary << " " << r.columnTitles[col - 1].toStdString();
+            }
+            bool tie = false;
+            if (percent > 0) {
+                EXPECT_EQ(last->cells.value(percent).trimmed(), percentIn(total[3], total[2], 100, &tie))
+                    << option << " " << summary;
+            }
+        }
+    EXPECT_GT(checked, 60);
 }
 
 // Two headings that sold less than was returned in the month fall after the
