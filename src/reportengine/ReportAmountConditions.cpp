@@ -6,9 +6,11 @@
 // amount is read in whole ten-thousandths as the grouping reads it (the
 // connection's function, ReportConnection::amountUnitsFunction), and the
 // comparison becomes one of whole numbers: its two sides moved to one, a
-// sum of the amounts each times a whole number, and a whole number, against
-// 0; a quotient of two such sums (a percentage) compared by the sign of its
-// divisor, a sum times the other.
+// sum of the amounts each times a whole number, and a whole number, whose
+// sign the connection works out exactly (amountSignFunction), against 0; a
+// quotient of two such sums (a percentage) by the sign of the one times the
+// other's. The numbers of the formula count as written (Node::typed):
+// 900000000000000.82 as a double is 900000000000000.875.
 #include "ReportBuilder.h"
 
 #include "ReportBuilderParts.h"
@@ -16,6 +18,7 @@
 #include <QLocale>
 #include <QMap>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace reportengine {
@@ -24,9 +27,10 @@ using namespace builderparts;
 
 namespace exactamounts {
 
-// Past this a form is left to the comparison of doubles (no product of two
-// of its numbers leaves 128 bits).
-constexpr __int128 kLargest = static_cast<__int128>(1) << 62;
+// Past this a form is left to the comparison of doubles: every whole number
+// of a form fits 64 bits, as the SQL written holds them (qint64), so no
+// product of two of them, nor a sum of two such products, leaves 128 bits.
+constexpr __int128 kLargest = std::numeric_limits<qint64>::max();
 
 // An exact fraction, den > 0, in lowest terms; invalid past kLargest.
 struct Fraction {
@@ -34,9 +38,10 @@ struct Fraction {
     bool valid = true;
     static Fraction of(__int128 n, __int128 d)
     {
-        Fraction f;
-        if (d == 0)
+        if (d == 0 || n < -kLargest * kLargest || n > kLargest * kLargest || d < -kLargest * kLargest
+            || d > kLargest * kLargest)
             return invalid();
+        Fraction f;
         if (d < 0) {
             n = -n;
             d = -d;
@@ -44,7 +49,7 @@ struct Fraction {
         const __int128 g = gcd(n < 0 ? -n : n, d);
         f.num = g > 1 ? n / g : n;
         f.den = g > 1 ? d / g : d;
-        f.valid = f.num < kLargest && f.num > -kLargest && f.den < kLargest;
+        f.valid = f.num <= kLargest && f.num >= -kLargest && f.den <= kLargest;
         return f;
     }
     static Fraction invalid()
@@ -62,38 +67,68 @@ struct Fraction {
         }
         return a == 0 ? 1 : a;
     }
+    // Of two valid fractions (each number within kLargest) every product
+    // and the sum of two stay below 2^127; the checks keep it so whatever
+    // reaches them.
     Fraction operator+(const Fraction &o) const
     {
-        return valid && o.valid ? of(num * o.den + o.num * den, den * o.den) : invalid();
+        __int128 a = 0, b = 0, n = 0, d = 0;
+        if (!valid || !o.valid || __builtin_mul_overflow(num, o.den, &a) || __builtin_mul_overflow(o.num, den, &b)
+            || __builtin_add_overflow(a, b, &n) || __builtin_mul_overflow(den, o.den, &d))
+            return invalid();
+        return of(n, d);
     }
-    Fraction operator*(const Fraction &o) const { return valid && o.valid ? of(num * o.num, den * o.den) : invalid(); }
+    Fraction operator*(const Fraction &o) const
+    {
+        __int128 n = 0, d = 0;
+        if (!valid || !o.valid || __builtin_mul_overflow(num, o.num, &n) || __builtin_mul_overflow(den, o.den, &d))
+            return invalid();
+        return of(n, d);
+    }
     Fraction operator-() const { return valid ? of(-num, den) : invalid(); }
+    Fraction inverse() const { return valid && num != 0 ? of(den, num) : invalid(); }
     bool operator==(const Fraction &) const = default;
     bool isZero() const { return valid && num == 0; }
 };
 
-// The decimal a number of the formula was written as (its shortest
-// digits: 910.06, never 910.05999999999995), as a fraction.
-Fraction decimalOf(double d)
+// A decimal as written ("900000000000000.82", "-1.5e-05"), exactly, as a
+// fraction; invalid when it is none or leaves kLargest.
+Fraction decimalOf(const QString &text)
 {
-    if (!std::isfinite(d))
+    const QString mantissa = text.section(QLatin1Char('e'), 0, 0, QString::SectionCaseInsensitiveSeps);
+    bool exponentOk = true;
+    const int exponent = text.contains(QLatin1Char('e'), Qt::CaseInsensitive)
+        ? text.section(QLatin1Char('e'), 1, 1, QString::SectionCaseInsensitiveSeps).toInt(&exponentOk)
+        : 0;
+    const bool negative = mantissa.startsWith(QLatin1Char('-'));
+    QString whole = mantissa.section(QLatin1Char('.'), 0, 0), fraction = mantissa.section(QLatin1Char('.'), 1);
+    if (negative || whole.startsWith(QLatin1Char('+')))
+        whole.remove(0, 1);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    const QString digits = whole + fraction;
+    if (!exponentOk || digits.isEmpty() || mantissa.count(QLatin1Char('.')) > 1)
         return Fraction::invalid();
-    const QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-    const QString mantissa = text.section(QLatin1Char('e'), 0, 0);
-    const int exponent = text.contains(QLatin1Char('e')) ? text.section(QLatin1Char('e'), 1).toInt() : 0;
-    QString digits = mantissa;
-    const int point = int(digits.indexOf(QLatin1Char('.')));
-    int places = point < 0 ? 0 : int(digits.size()) - point - 1;
-    digits.remove(QLatin1Char('.'));
-    places -= exponent;
-    bool ok = false;
-    __int128 n = digits.toLongLong(&ok);
-    if (!ok || places < -18 || places > 18)
+    __int128 n = 0;
+    for (const QChar c : digits)
+        if (!c.isDigit() || __builtin_mul_overflow(n, 10, &n) || __builtin_add_overflow(n, c.digitValue(), &n))
+            return Fraction::invalid();
+    const int places = int(fraction.size()) - exponent;
+    if (places < -36 || places > 36)
         return Fraction::invalid();
     __int128 ten = 1;
     for (int i = 0; i < std::abs(places); ++i)
         ten *= 10;
-    return places >= 0 ? Fraction::of(n, ten) : Fraction::of(n * ten, 1);
+    if (places < 0 && __builtin_mul_overflow(n, ten, &n))
+        return Fraction::invalid();
+    return Fraction::of(negative ? -n : n, places > 0 ? ten : 1);
+}
+
+// The decimal a number worked out as a double stands for (its shortest
+// digits: 910.06, never 910.05999999999995), as a fraction.
+Fraction decimalOf(double d)
+{
+    return std::isfinite(d) ? decimalOf(QString::number(d, 'g', QLocale::FloatingPointShortest)) : Fraction::invalid();
 }
 
 // A sum of the view's amounts each times a fraction (the amounts by the SQL
@@ -199,14 +234,8 @@ ReportBuilder::AmountForm ReportBuilder::amountForm(const NodePtr &n, int depth)
         return AmountForm::failed();
     QStringList fields;
     collectAllFields(n, &fields);
-    if (fields.isEmpty()) {
-        FormulaError fe;
-        const QVariant v = evaluate(n, constantContext(), &fe);
-        const bool number =
-            v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
-        return !fe.isSet() && number ? AmountForm::constant(exactamounts::decimalOf(v.toDouble()))
-                                     : AmountForm::failed();
-    }
+    if (fields.isEmpty())
+        return amountConstant(n, depth);
     switch (n->kind) {
     case Node::Field: return amountField(n);
     case Node::FormulaRef: return amountForm(formulaTree(n->name), depth + 1);
@@ -232,6 +261,35 @@ ReportBuilder::AmountForm ReportBuilder::amountForm(const NodePtr &n, int depth)
     case Node::Binary: return amountOperation(n, depth);
     default: return AmountForm::failed();
     }
+}
+
+// A constant: a number as written, exactly (900000000000000.82 is no
+// double), as are its sign, its sums, products and quotients and a named
+// formula of them; any other (a function, a parameter), or one these leave
+// (a quotient by 0, a figure past 64 bits), as the shortest decimal of its
+// value.
+ReportBuilder::AmountForm ReportBuilder::amountConstant(const NodePtr &n, int depth)
+{
+    const bool arithmetic = (n->kind == Node::Unary && n->name == QLatin1String("-"))
+        || (n->kind == Node::Binary && n->args.size() == 2
+            && (n->name == QLatin1String("+") || n->name == QLatin1String("-") || n->name == QLatin1String("*")
+                || n->name == QLatin1String("/")));
+    AmountForm exact = AmountForm::failed();
+    if (n->kind == Node::Literal && !n->typed.isEmpty())
+        exact = AmountForm::constant(exactamounts::decimalOf(n->typed));
+    else if (n->kind == Node::Unary && arithmetic)
+        exact = amountForm(n->args.value(0), depth + 1).scaled(Fraction::of(-1, 1));
+    else if (arithmetic)
+        exact = amountOperation(n, depth);
+    else if (n->kind == Node::FormulaRef)
+        exact = amountForm(formulaTree(n->name), depth + 1);
+    if (exact.isConstant())
+        return exact;
+    FormulaError fe;
+    const QVariant v = evaluate(n, constantContext(), &fe);
+    const bool number =
+        v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+    return !fe.isSet() && number ? AmountForm::constant(exactamounts::decimalOf(v.toDouble())) : AmountForm::failed();
 }
 
 ReportBuilder::AmountForm ReportBuilder::amountField(const NodePtr &n)
@@ -269,7 +327,7 @@ ReportBuilder::AmountForm ReportBuilder::amountOperation(const NodePtr &n, int d
         return AmountForm::failed();
     if (b.isConstant()) {
         const Fraction k = b.num.constant;
-        return k.isZero() || !k.valid ? AmountForm::failed() : a.scaled(Fraction::of(k.den, k.num));
+        return k.isZero() || !k.valid ? AmountForm::failed() : a.scaled(k.inverse());
     }
     if (a.quotient || b.quotient)
         return AmountForm::failed();
@@ -281,41 +339,40 @@ ReportBuilder::AmountForm ReportBuilder::amountOperation(const NodePtr &n, int d
 
 namespace {
 
-// A sum as whole numbers: its SQL, the amounts in ten-thousandths (`units`
-// of each field) each times a whole number, and a whole number, the sum
-// times the positive `scale` that makes every one whole.
-QString wholeSum(const Sum &sum, const QString &units, bool *ok)
+// A sum as whole numbers, for the connection's function of the sign of a
+// sum: the amounts in ten-thousandths (`units` of each field) each times a
+// whole number, then a whole number, "k1, units(x1), ..., c", the sum times
+// the positive `scale` that makes every one whole; false past 64 bits.
+bool wholeSum(const Sum &sum, const QString &units, QStringList *terms)
 {
     using exactamounts::kLargest;
     __int128 scale = 1;
+    bool ok = true;
     const auto widen = [&](const Fraction &f) {
-        scale = scale / Fraction::gcd(scale, f.den) * f.den;
-        *ok = *ok && f.valid && scale < kLargest;
+        ok = ok && f.valid && !__builtin_mul_overflow(scale / Fraction::gcd(scale, f.den), f.den, &scale)
+            && scale <= kLargest;
     };
     // the constant in ten-thousandths
     const Fraction constant = sum.constant * Fraction::of(10000, 1);
     widen(constant);
     for (const Fraction &f : sum.amounts)
         widen(f);
-    if (!*ok)
-        return QString();
     const auto whole = [&](const Fraction &f) {
-        const __int128 v = f.num * (scale / f.den);
-        *ok = *ok && v < kLargest && v > -kLargest;
-        return QString::number(static_cast<qint64>(v));
+        __int128 v = 0;
+        ok = ok && !__builtin_mul_overflow(f.num, scale / f.den, &v) && v <= kLargest && v >= -kLargest;
+        return ok ? QString::number(static_cast<qint64>(v)) : QString();
     };
-    QStringList terms;
-    for (auto it = sum.amounts.cbegin(); it != sum.amounts.cend(); ++it)
-        terms << QStringLiteral("%1 * %2(%3)").arg(whole(it.value()), units, it.key());
-    terms << whole(constant);
-    return QLatin1Char('(') + terms.join(QStringLiteral(" + ")) + QLatin1Char(')');
+    for (auto it = sum.amounts.cbegin(); ok && it != sum.amounts.cend(); ++it)
+        *terms << whole(it.value()) << QStringLiteral("%1(%2)").arg(units, it.key());
+    *terms << whole(constant);
+    return ok;
 }
 
 } // namespace
 
 bool ReportBuilder::exactComparison(const NodePtr &n, SqlText *out)
 {
-    if (!m_stored || m_amountUnits.isEmpty() || n->kind != Node::Binary || n->args.size() != 2
+    if (!m_stored || m_amountUnits.isEmpty() || m_amountSign.isEmpty() || n->kind != Node::Binary || n->args.size() != 2
         || !isComparisonOperator(n->name))
         return false;
     // only a comparison that reads an amount (the others, of codes and
@@ -336,16 +393,20 @@ bool ReportBuilder::exactComparison(const NodePtr &n, SqlText *out)
     const AmountForm d = a.plus(amountForm(n->args.at(1), 0).scaled(Fraction::of(-1, 1)));
     if (!d.ok || (d.num.isConstant() && (!d.quotient || d.den.isConstant())))
         return false;
-    bool ok = true;
-    const QString num = wholeSum(d.num, m_amountUnits, &ok);
-    const QString den = d.quotient ? wholeSum(d.den, m_amountUnits, &ok) : QString();
-    if (!ok)
+    // each sum's sign worked out by the connection in whole numbers: the
+    // database's own arithmetic turns a product or sum past 64 bits into a
+    // double, whose rounding could move a sum near 0 to the other side
+    QStringList num, den;
+    if (!wholeSum(d.num, m_amountUnits, &num) || (d.quotient && !wholeSum(d.den, m_amountUnits, &den)))
         return false;
+    const QString sign = QStringLiteral("%1(%2)").arg(m_amountSign);
     const QString op = n->name == QLatin1String("=") ? QStringLiteral("=") : n->name;
-    // a quotient: its dividend, of the sign of its divisor (none for a
+    // a quotient: its dividend's sign times its divisor's (none for a
     // divisor of 0, as a division by it gives none)
-    const QString side =
-        d.quotient ? QStringLiteral("(CASE WHEN %1 > 0 THEN %2 WHEN %1 < 0 THEN -%2 END)").arg(den, num) : num;
+    const QString side = d.quotient
+        ? QStringLiteral("(%1 * NULLIF(%2, 0))")
+              .arg(sign.arg(num.join(QStringLiteral(", "))), sign.arg(den.join(QStringLiteral(", "))))
+        : sign.arg(num.join(QStringLiteral(", ")));
     out->sql = QStringLiteral("(%1 %2 0)").arg(side, op);
     out->params.clear();
     return true;
