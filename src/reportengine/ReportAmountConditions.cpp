@@ -27,19 +27,22 @@ using namespace builderparts;
 
 namespace exactamounts {
 
-// Past this a form is left to the comparison of doubles: every whole number
-// of a form fits 64 bits, as the SQL written holds them (qint64), so no
-// product of two of them, nor a sum of two such products, leaves 128 bits.
+// The whole numbers of the SQL written are held in 64 bits (qint64): a
+// form that needs larger ones is left to the comparison of doubles.
 constexpr __int128 kLargest = std::numeric_limits<qint64>::max();
+// A fraction's numbers: up to 2^100, so that a number typed with more
+// decimals than an amount holds (899999999999998.79999) is still exact;
+// every operation checks that its products and sums stay within 128 bits.
+constexpr __int128 kLargestTerm = static_cast<__int128>(1) << 100;
 
-// An exact fraction, den > 0, in lowest terms; invalid past kLargest.
+// An exact fraction, den > 0, in lowest terms; invalid past kLargestTerm.
 struct Fraction {
     __int128 num = 0, den = 1;
     bool valid = true;
     static Fraction of(__int128 n, __int128 d)
     {
-        if (d == 0 || n < -kLargest * kLargest || n > kLargest * kLargest || d < -kLargest * kLargest
-            || d > kLargest * kLargest)
+        constexpr __int128 kMost = std::numeric_limits<__int128>::max();
+        if (d == 0 || n < -kMost || d < -kMost) // negated below
             return invalid();
         Fraction f;
         if (d < 0) {
@@ -49,7 +52,7 @@ struct Fraction {
         const __int128 g = gcd(n < 0 ? -n : n, d);
         f.num = g > 1 ? n / g : n;
         f.den = g > 1 ? d / g : d;
-        f.valid = f.num <= kLargest && f.num >= -kLargest && f.den <= kLargest;
+        f.valid = f.num <= kLargestTerm && f.num >= -kLargestTerm && f.den <= kLargestTerm;
         return f;
     }
     static Fraction invalid()
@@ -67,9 +70,7 @@ struct Fraction {
         }
         return a == 0 ? 1 : a;
     }
-    // Of two valid fractions (each number within kLargest) every product
-    // and the sum of two stay below 2^127; the checks keep it so whatever
-    // reaches them.
+    // Products and sums past 128 bits make the result invalid.
     Fraction operator+(const Fraction &o) const
     {
         __int128 a = 0, b = 0, n = 0, d = 0;
@@ -92,7 +93,7 @@ struct Fraction {
 };
 
 // A decimal as written ("900000000000000.82", "-1.5e-05"), exactly, as a
-// fraction; invalid when it is none or leaves kLargest.
+// fraction; invalid when it is none or leaves kLargestTerm.
 Fraction decimalOf(const QString &text)
 {
     const QString mantissa = text.section(QLatin1Char('e'), 0, 0, QString::SectionCaseInsensitiveSeps);
@@ -339,33 +340,57 @@ ReportBuilder::AmountForm ReportBuilder::amountOperation(const NodePtr &n, int d
 
 namespace {
 
-// A sum as whole numbers, for the connection's function of the sign of a
-// sum: the amounts in ten-thousandths (`units` of each field) each times a
-// whole number, then a whole number, "k1, units(x1), ..., c", the sum times
-// the positive `scale` that makes every one whole; false past 64 bits.
-bool wholeSum(const Sum &sum, const QString &units, QStringList *terms)
+// The sign of a sum as the connection's function `sign` works it out in
+// whole numbers: the amounts in ten-thousandths (`units` of each field)
+// each times a whole number, then a whole number, "k1, units(x1), ..., c",
+// the sum times the positive scale that makes every one whole. Where the
+// constant would then leave 64 bits (a number typed with five decimals near
+// 9 * 10^14), the amounts' whole sum S beside the constant's floor: S + c,
+// c no whole number, is above 0 exactly when S + floor(c) >= 0 (amounts
+// read as whole ten-thousandths; those read as a quotient are compared in
+// doubles anyway). Empty past 64 bits.
+QString signSql(const Sum &sum, const QString &units, const QString &sign)
 {
     using exactamounts::kLargest;
-    __int128 scale = 1;
-    bool ok = true;
-    const auto widen = [&](const Fraction &f) {
-        ok = ok && f.valid && !__builtin_mul_overflow(scale / Fraction::gcd(scale, f.den), f.den, &scale)
+    const auto lcm = [](__int128 scale, const Fraction &f, bool *ok) {
+        *ok = *ok && f.valid && !__builtin_mul_overflow(scale / Fraction::gcd(scale, f.den), f.den, &scale)
             && scale <= kLargest;
+        return scale;
     };
+    const auto whole = [](const Fraction &f, __int128 scale, bool *ok) {
+        __int128 v = 0;
+        *ok = *ok && f.valid && !__builtin_mul_overflow(f.num, scale / f.den, &v) && v <= kLargest && v >= -kLargest;
+        return QString::number(static_cast<qint64>(v));
+    };
+    const auto amounts = [&](__int128 scale, bool *ok) {
+        QStringList terms;
+        for (auto it = sum.amounts.cbegin(); it != sum.amounts.cend(); ++it)
+            terms << whole(it.value(), scale, ok) << QStringLiteral("%1(%2)").arg(units, it.key());
+        return terms;
+    };
+    bool ok = true;
+    __int128 scale = 1;
+    for (const Fraction &f : sum.amounts)
+        scale = lcm(scale, f, &ok);
     // the constant in ten-thousandths
     const Fraction constant = sum.constant * Fraction::of(10000, 1);
-    widen(constant);
-    for (const Fraction &f : sum.amounts)
-        widen(f);
-    const auto whole = [&](const Fraction &f) {
-        __int128 v = 0;
-        ok = ok && !__builtin_mul_overflow(f.num, scale / f.den, &v) && v <= kLargest && v >= -kLargest;
-        return ok ? QString::number(static_cast<qint64>(v)) : QString();
-    };
-    for (auto it = sum.amounts.cbegin(); ok && it != sum.amounts.cend(); ++it)
-        *terms << whole(it.value()) << QStringLiteral("%1(%2)").arg(units, it.key());
-    *terms << whole(constant);
-    return ok;
+    bool scaled = ok;
+    const __int128 withConstant = lcm(scale, constant, &scaled);
+    QStringList terms = amounts(scaled ? withConstant : scale, scaled ? &scaled : &ok);
+    if (scaled) {
+        terms << whole(constant, withConstant, &scaled);
+        if (scaled)
+            return QStringLiteral("%1(%2)").arg(sign, terms.join(QStringLiteral(", ")));
+        terms = amounts(scale, &ok);
+    }
+    const Fraction c = constant * Fraction::of(scale, 1);
+    if (!ok || !c.valid || c.den == 1)
+        return QString();
+    const __int128 floor = c.num / c.den - (c.num < 0 ? 1 : 0); // c.den > 1: no whole number
+    if (floor > kLargest || floor < -kLargest)
+        return QString();
+    terms << QString::number(static_cast<qint64>(floor));
+    return QStringLiteral("(2 * (%1(%2) >= 0) - 1)").arg(sign, terms.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -396,17 +421,14 @@ bool ReportBuilder::exactComparison(const NodePtr &n, SqlText *out)
     // each sum's sign worked out by the connection in whole numbers: the
     // database's own arithmetic turns a product or sum past 64 bits into a
     // double, whose rounding could move a sum near 0 to the other side
-    QStringList num, den;
-    if (!wholeSum(d.num, m_amountUnits, &num) || (d.quotient && !wholeSum(d.den, m_amountUnits, &den)))
+    const QString num = signSql(d.num, m_amountUnits, m_amountSign);
+    const QString den = d.quotient ? signSql(d.den, m_amountUnits, m_amountSign) : QString();
+    if (num.isEmpty() || (d.quotient && den.isEmpty()))
         return false;
-    const QString sign = QStringLiteral("%1(%2)").arg(m_amountSign);
     const QString op = n->name == QLatin1String("=") ? QStringLiteral("=") : n->name;
     // a quotient: its dividend's sign times its divisor's (none for a
     // divisor of 0, as a division by it gives none)
-    const QString side = d.quotient
-        ? QStringLiteral("(%1 * NULLIF(%2, 0))")
-              .arg(sign.arg(num.join(QStringLiteral(", "))), sign.arg(den.join(QStringLiteral(", "))))
-        : sign.arg(num.join(QStringLiteral(", ")));
+    const QString side = d.quotient ? QStringLiteral("(%1 * NULLIF(%2, 0))").arg(num, den) : num;
     out->sql = QStringLiteral("(%1 %2 0)").arg(side, op);
     out->params.clear();
     return true;
