@@ -1131,8 +1131,10 @@ TEST_F(StatisticsReports, AConditionTypedWithARowsExactSumFindsThatRow)
     line.daily(&lines, "2022-03", 10, false, 2, "20000000000000.08", "1");
     lines.push_back(line(QStringLiteral("2022-03-20"), false, 2, "0.02", "0"));           // 200.000.000.000.000,82
     line.daily(&lines, "2022-04", 30, false, 3, "29999999999999.96", "7499999999999.99"); // 899.999.999.999.998,80
-    line.daily(&lines, "2022-05", 20, true, 4, "45000000000000.01", "1");                 // -900.000.000.000.000,20
-    line.daily(&lines, "2022-06", 3, true, 5, "333333333333.3337", "1");                  // -1.000.000.000.000,0011
+    line.daily(&lines, "2022-09", 29, false, 9, "29999999999999.96", "7499999999999.99"); // the same, its cost
+    lines.push_back(line(QStringLiteral("2022-09-30"), false, 9, "29999999999999.96", "7499999999999.98")); // ,01 less
+    line.daily(&lines, "2022-05", 20, true, 4, "45000000000000.01", "1"); // -900.000.000.000.000,20
+    line.daily(&lines, "2022-06", 3, true, 5, "333333333333.3337", "1");  // -1.000.000.000.000,0011
     // days of lines below 9,2 * 10^13 (the sums in hundred-thousandths
     // hold them), whose doubles the day's double sum keeps: 200.000.000.000.001,25,
     // 500.000.000.000,1234 and -899.999.999.999.998,5 (a number a unit of
@@ -1251,9 +1253,11 @@ TEST_F(StatisticsReports, AConditionTypedWithARowsExactSumFindsThatRow)
                 }
         }
     }
-    // April's cost is a quarter of its sales, 899.999.999.999.998,80: a
-    // percentage, and a sum of products past 64 bits (8 * 224.999.999.999.999,70
-    // in ten-thousandths) that SQLite's own arithmetic would round to its tie
+    // April's cost is a quarter of its sales, 899.999.999.999.998,80, and
+    // September's a cent less: a percentage, and sums of products past 64
+    // bits in ten-thousandths (September's 8 * cost is 2 * sale - 0,08, two
+    // products SQLite's own arithmetic rounds to one double: "{@Col1} * 8 =
+    // {@Col2} * 2 - 0.08" found nothing there)
     ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
     s.chkDetalleMensual = 1;
     const QHash<QString, QVector<qint64>> months =
@@ -1269,8 +1273,10 @@ TEST_F(StatisticsReports, AConditionTypedWithARowsExactSumFindsThatRow)
                   [&](__int128 c, __int128 v) {
                       return v != 0 && holds(c * e16 * (v < 0 ? -1 : 1), op, tenths * (v < 0 ? -v : v));
                   });
-        // 8 * cost against 2 * sale and a unit of the fourth decimal away
-        for (const auto &[typedUnits, units] : {std::pair{"0", 0}, {"-0.0001", -1}, {"0.0001", 1}})
+        // 8 * cost against 2 * sale (April's tie, September's 0,08 apart)
+        // and a unit of the fourth decimal away
+        for (const auto &[typedUnits, units] :
+             {std::pair{"0", 0}, {"-0.0001", -1}, {"0.0001", 1}, {"-0.08", -800}, {"-0.0799", -799}, {"-0.0801", -801}})
             finds(s, months, QStringLiteral("{@Col1} * 8 %1 {@Col2} * 2 + %2").arg(op, QLatin1String(typedUnits)),
                   [&](__int128 c, __int128 v) { return holds(8 * c, op, 2 * v + units); });
     }
