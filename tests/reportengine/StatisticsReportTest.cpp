@@ -1280,6 +1280,18 @@ TEST_F(StatisticsReports, AConditionTypedWithARowsExactSumFindsThatRow)
             finds(s, months, QStringLiteral("{@Col1} * 8 %1 {@Col2} * 2 + %2").arg(op, QLatin1String(typedUnits)),
                   [&](__int128 c, __int128 v) { return holds(8 * c, op, 2 * v + units); });
     }
+    // the sale of April and September, 899.999.999.999.998,80 (and a
+    // ten-thousandth more), written as a sign, sum, product or quotient of
+    // numbers: each exact
+    for (const auto &[written, units] : {std::pair{"-(-899999999999998.80)", qint64(8999999999999988000)},
+                                         {"899999999999998 + 0.8", qint64(8999999999999988000)},
+                                         {"(899999999999999 - 0.2) + 0.0001", qint64(8999999999999988001)},
+                                         {"89999999999999.88 * 10", qint64(8999999999999988000)},
+                                         {"8999999999999988001 / 10000", qint64(8999999999999988001)},
+                                         {"-899999999999998.80 * -1", qint64(8999999999999988000)}})
+        for (const QString &op : {QStringLiteral("="), QStringLiteral("<")})
+            finds(s, months, QStringLiteral("{@Col2} %1 %2").arg(op, QLatin1String(written)),
+                  [&](__int128, __int128 v) { return holds(v, op, units); });
 }
 
 // A pie and bars of the sales by article of a year of thirteen articles:
