@@ -598,7 +598,9 @@ ProgramValueFunctions::~ProgramValueFunctions()
 
 bool unreachableFunction(const QString &name)
 {
-    if (g_programValueFunctions && name.compare(QLatin1String("rp_diezmilesimos"), Qt::CaseInsensitive) == 0)
+    if (g_programValueFunctions
+        && (name.compare(QLatin1String("rp_diezmilesimos"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("rp_signo_suma"), Qt::CaseInsensitive) == 0))
         return false;
     static const QStringList sqliteOwn = {
         "load_extension",    "fts3_tokenizer", "fts5",       "fts5_source_id", "changes",   "total_changes",

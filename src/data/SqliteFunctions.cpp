@@ -675,6 +675,53 @@ static void fnTenThousandths(sqlite3_context *ctx, int argc, sqlite3_value **arg
         sqlite3_result_double(ctx, x * 1e4);
 }
 
+// rp_signo_suma(k1, x1, ..., kn, xn[, c]): the sign (-1, 0 or 1) of
+// k1 * x1 + ... + kn * xn + c, as a condition on amounts in
+// ten-thousandths compares it with 0. Of whole numbers it is exact: each
+// product in 128 bits, the positive and the negative ones added apart with
+// their carries (SQLite's own arithmetic turns a sum or product past 64 bits
+// into a double, whose rounding could move a sum near 0 to the other side);
+// with any other value (an amount read as a quotient) it is the sign of the
+// sum in doubles. Null when any value is.
+static void fnSignOfSum(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    bool whole = true;
+    for (int i = 0; i < argc; ++i) {
+        if (isNull(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        whole = whole && sqlite3_value_type(argv[i]) == SQLITE_INTEGER;
+    }
+    const auto magnitude = [](std::int64_t v) {
+        return v < 0 ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
+    };
+    if (whole) {
+        // [0] the positive terms, [1] the negative ones: each a sum below
+        // 2^128 and its carries
+        unsigned __int128 low[2] = {0, 0};
+        std::uint64_t carries[2] = {0, 0};
+        const auto add = [&](std::int64_t k, std::int64_t x) {
+            const unsigned __int128 m = magnitude(k) * magnitude(x); // each at most 2^63: at most 2^126
+            const int side = m != 0 && ((k < 0) != (x < 0)) ? 1 : 0;
+            if (__builtin_add_overflow(low[side], m, &low[side]))
+                ++carries[side];
+        };
+        for (int i = 0; i + 1 < argc; i += 2)
+            add(sqlite3_value_int64(argv[i]), sqlite3_value_int64(argv[i + 1]));
+        if (argc % 2 != 0)
+            add(1, sqlite3_value_int64(argv[argc - 1]));
+        const bool above = carries[0] != carries[1] ? carries[0] > carries[1] : low[0] > low[1];
+        const bool equal = carries[0] == carries[1] && low[0] == low[1];
+        sqlite3_result_int(ctx, equal ? 0 : above ? 1 : -1);
+        return;
+    }
+    long double sum = argc % 2 != 0 ? sqlite3_value_double(argv[argc - 1]) : 0.0L;
+    for (int i = 0; i + 1 < argc; i += 2)
+        sum += static_cast<long double>(sqlite3_value_double(argv[i])) * sqlite3_value_double(argv[i + 1]);
+    sqlite3_result_int(ctx, sum > 0 ? 1 : sum < 0 ? -1 : 0);
+}
+
 // rp_xor(a, b): the server's "^", exclusive or of whole numbers.
 static void fnXor(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -2116,6 +2163,7 @@ const std::vector<Fn> &functionTable()
         {"rp_mod", 2, fnMod, true},
         {"rp_diezmilesimos", 1, fnTenThousandths, true},
         {"rp_diezmilesimos", 2, fnTenThousandths, true},
+        {"rp_signo_suma", -1, fnSignOfSum, true},
         {"TRY_CONVERT", 2, fnTryConvert, true},
         {"TRY_CONVERT", 3, fnTryConvert, true},
         {"rp_tryconvert", 4, fnTryConvert, true}, // with the value's type: money to a whole number rounds

@@ -286,10 +286,11 @@ private:
         return n;
     }
 
-    static NodePtr literal(QVariant value, int pos)
+    static NodePtr literal(QVariant value, int pos, const QString &typed = QString())
     {
         auto n = std::make_shared<Node>();
         n->value = std::move(value);
+        n->typed = typed;
         n->position = pos;
         return n;
     }
@@ -447,7 +448,7 @@ private:
         const Token t = peek();
         switch (t.type) {
         case Token::End: return fail(QStringLiteral("se esperaba una expresión"));
-        case Token::Number: next(); return literal(t.number, t.position);
+        case Token::Number: next(); return literal(t.number, t.position, t.raw);
         case Token::String: next(); return literal(t.text, t.position);
         case Token::Field: {
             next();

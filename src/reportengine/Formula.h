@@ -35,6 +35,7 @@ struct Node {
     enum Kind { Literal, Field, FormulaRef, Parameter, Unary, Binary, Call, If, List };
     Kind kind = Literal;
     QVariant value;   // Literal
+    QString typed;    // Literal number: its digits as written ("900000000000000.82": `value` is ...000.875)
     QString name;     // Field: table; FormulaRef/Parameter: name; Unary/Binary: operator; Call: function
     QString field;    // Field: field name
     int position = 0; // 1-based

@@ -825,6 +825,7 @@ bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
 {
     resetPlan();
     m_amountUnits = connection ? connection->amountUnitsFunction() : QString();
+    m_amountSign = connection ? connection->amountSignFunction() : QString();
     BuildError local;
     BuildError *e = error ? error : &local;
     e->number = 0;

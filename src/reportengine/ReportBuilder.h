@@ -187,11 +187,13 @@ private:
     SqlContext sqlContext();
     // Comparisons of a statistics view's amounts worked out on the decimals
     // the report prints (ReportAmountConditions.cpp), where the connection
-    // reads an amount in ten-thousandths (m_amountUnits, its function).
-    QString m_amountUnits;
+    // reads an amount in ten-thousandths (m_amountUnits, its function) and
+    // gives the exact sign of a sum of them (m_amountSign).
+    QString m_amountUnits, m_amountSign;
     struct AmountForm;
     bool exactComparison(const NodePtr &n, SqlText *out);
     AmountForm amountForm(const NodePtr &n, int depth);
+    AmountForm amountConstant(const NodePtr &n, int depth);
     AmountForm amountField(const NodePtr &n);
     AmountForm amountOperation(const NodePtr &n, int depth);
     NodePtr formulaTree(const QString &name) const;

@@ -79,6 +79,10 @@ public:
             ? QStringLiteral("rp_diezmilesimos")
             : QString();
     }
+    QString amountSignFunction() const override
+    {
+        return amountUnitsFunction().isEmpty() ? QString() : QStringLiteral("rp_signo_suma");
+    }
 
 private:
     // The rows read straight from the embedded database where it is one

@@ -72,6 +72,11 @@ public:
     // places: 7.700000000000001 is 77000), so that a condition compares the
     // decimals the report prints; empty when the database has none.
     virtual QString amountUnitsFunction() const { return QString(); }
+    // The SQL function that gives the sign of k1 * x1 + ... + kn * xn + c
+    // (its arguments in that order) exactly for whole numbers of 64 bits,
+    // where the connection's own arithmetic could leave them; empty when the
+    // database has none (an amount condition is then compared in doubles).
+    virtual QString amountSignFunction() const { return QString(); }
 };
 
 class ReportDataProvider {

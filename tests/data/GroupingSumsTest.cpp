@@ -375,6 +375,85 @@ TEST(GroupingSums, TheYearlyTotalsReadAMonthlyValueAlike)
     sqlite3_close(db);
 }
 
+// A condition's sum of amounts in ten-thousandths, k1 * x1 + ... + c, gets
+// its sign from whole numbers exactly (rp_signo_suma) where SQLite's own
+// arithmetic turns a result past 64 bits into a double and rounds a sum next
+// to 0 away from it: 8 * 2249999999999996900 - 2 * 8999999999999988000 + 800
+// is 0, in doubles 800. Values not whole are added in doubles; NULL gives
+// NULL.
+TEST(GroupingSums, TheSignOfASumOfAmountsIsExact)
+{
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max(), kLeast = std::numeric_limits<qint64>::min();
+    const qint64 cost = 2249999999999996900, sale = 8999999999999988000;
+    const struct {
+        const char *sql;
+        QVariantList args;
+        QVariant sign, inDoubles; // SQLite's own arithmetic where it differs
+    } cases[] = {
+        {"?1 * ?2 + ?3 * ?4 + ?5", {8, cost, -2, sale, 800}, 0, 800.0},
+        {"?1 * ?2 + ?3 * ?4 + ?5", {8, cost, -2, sale, 799}, -1, 799.0},
+        {"?1 * ?2 + ?3 * ?4 + ?5", {8, cost, -2, sale, 801}, 1, {}},
+        {"?1 * ?2 + ?3", {1, qint64(9000000000000008200), qint64(-9000000000000008200)}, 0, {}},
+        {"?1 * ?2 + ?3", {-1, kLeast, kLeast}, 0, {}},
+        {"?1 * ?2 + ?3 * ?4 + ?5", {kMost, kMost, kLeast, kMost, kMost}, 0, {}},
+        {"?1 * ?2 + ?3 * ?4 + ?5 * ?6 + ?7 * ?8 + ?9 * ?10",
+         {kMost, kMost, kMost, kMost, kLeast, kMost, kLeast, kMost, kLeast, -1},
+         -1,
+         {}},
+        // sums of each sign past 2^128: 4 * 2^126 against 8 * 2^125, then 1 more
+        {"",
+         {kLeast, kLeast,          kLeast, kLeast,          kLeast, kLeast,          kLeast, kLeast,
+          kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62,
+          kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62},
+         0,
+         {}},
+        {"",
+         {kLeast, kLeast,          kLeast, kLeast,          kLeast, kLeast,          kLeast, kLeast,
+          kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62,
+          kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62, kLeast, qint64(1) << 62,
+          1},
+         1,
+         {}},
+        {"?1 * ?2 + ?3", {3, 1.5, -4.5}, 0, {}},
+        {"?1 * ?2 + ?3", {3, 1.5, -4}, 1, {}},
+        {"?1 * ?2 + ?3", {3, QVariant(), 1}, {}, {}},
+        {"?1 * ?2 + ?3 * ?4", {2, 5, -5, 2}, 0, {}}, // no constant
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_TRUE(sqlitefn::registerAll(db));
+    const auto run = [&](const QString &sql, const QVariantList &args) {
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sql.toStdString();
+        for (int i = 0; i < args.size(); ++i) {
+            if (args[i].typeId() == QMetaType::Double)
+                sqlite3_bind_double(st, i + 1, args[i].toDouble());
+            else if (args[i].isValid())
+                sqlite3_bind_int64(st, i + 1, args[i].toLongLong());
+        }
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const QVariant out = sqlite3_column_type(st, 0) == SQLITE_NULL ? QVariant()
+            : sqlite3_column_type(st, 0) == SQLITE_INTEGER             ? QVariant(sqlite3_column_int64(st, 0))
+                                                                       : QVariant(sqlite3_column_double(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    };
+    for (const auto &c : cases) {
+        QStringList params;
+        for (int i = 1; i <= c.args.size(); ++i)
+            params << QStringLiteral("?%1").arg(i);
+        const QVariant sign = run(QStringLiteral("SELECT rp_signo_suma(%1)").arg(params.join(u',')), c.args);
+        EXPECT_EQ(sign.isValid(), c.sign.isValid()) << c.sql;
+        if (c.sign.isValid()) {
+            EXPECT_EQ(sign.toLongLong(), c.sign.toLongLong()) << c.sql;
+        }
+        if (c.inDoubles.isValid()) {
+            EXPECT_EQ(run(QStringLiteral("SELECT %1").arg(QLatin1String(c.sql)), c.args), c.inDoubles) << c.sql;
+        }
+    }
+    sqlite3_close(db);
+}
+
 // A condition reads an amount as the grouping does (rp_diezmilesimos, in
 // ten-thousandths): a decimal of four places a whole number, whatever the
 // noise of its double (7 * 1,10; 3 * 3.333.333.333,335 on half a cent); one

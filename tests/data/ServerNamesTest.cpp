@@ -247,6 +247,7 @@ const Nombre kNombres[] = {
     {"INSERT INTO T_LOG (Texto) VALUES (rp_convert('int', '1'))", 195},
     // the reading of an amount the report engine writes into its own statements
     {"SELECT rp_diezmilesimos(1.5) AS x", 195},
+    {"SELECT rp_signo_suma(1, 2, -2) AS x", 195},
     // SQLite's functions that reach beyond the values
     {"SELECT load_extension('evil9') AS x", 195, "'load_extension' no es un nombre de función integrado reconocido."},
     {"SELECT sqlite_version() AS x", 195},

@@ -196,6 +196,43 @@ TEST(FormulaEval, GermanLocaleDoesNotChangeDecimalPoint)
     QLocale::setDefault(saved);
 }
 
+// A number keeps its digits as written beside its double (a condition on
+// amounts compares the decimal typed: 900000000000000.82 as a double is
+// 900000000000000.875); a text of digits and the other values keep none,
+// and the language has no exponent form.
+TEST(FormulaParse, ANumberKeepsItsDigitsAsWritten)
+{
+    const struct {
+        const char *text, *typed;
+        double value;
+    } numbers[] = {
+        {"900000000000000.82", "900000000000000.82", 900000000000000.875},
+        {"-900000000000000.82", "900000000000000.82", 900000000000000.875}, // under its sign
+        {"(0.00001)", "0.00001", 0.00001},
+        {".5", ".5", 0.5},
+        {"007", "007", 7},
+        {"123456789012345678901234567890.1", "123456789012345678901234567890.1", 1.2345678901234568e29},
+        {"'12.5'", "", 0},
+        {"true", "", 1},
+    };
+    for (const auto &c : numbers) {
+        FormulaError error;
+        NodePtr n = parseFormula(QLatin1String(c.text), &error);
+        ASSERT_TRUE(n) << c.text << ": " << error.text().toStdString();
+        if (n->kind == Node::Unary)
+            n = n->args.value(0);
+        ASSERT_EQ(n->kind, Node::Literal) << c.text;
+        EXPECT_EQ(n->typed, QLatin1String(c.typed)) << c.text;
+        if (*c.typed) {
+            EXPECT_EQ(n->value.toDouble(), c.value) << c.text;
+        }
+    }
+    FormulaError error;
+    EXPECT_FALSE(parseFormula(QStringLiteral("{Tabla.Importe} = 9e14"), &error));
+    EXPECT_EQ(error.text(),
+              QStringLiteral("Error en la fórmula, posición 20 ('e14'): sobra texto al final de la fórmula"));
+}
+
 TEST(FormulaEval, RegisteredFunctionIsCallable)
 {
     registerFunction(QStringLiteral("Doble"), 1, 1,

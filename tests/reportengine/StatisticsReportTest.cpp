@@ -578,6 +578,30 @@ ranking::RankingState everyFigure(int tab, int option, const char *from, const c
     return s;
 }
 
+// Lines of one article each to a customer of the article's number, their
+// days and prices kept while the lines are read.
+class TypedLines {
+public:
+    LargeLine operator()(const QString &day, bool credit, int article, const QByteArray &price, const char *cost)
+    {
+        m_typed.push_back(day.toLatin1());
+        const char *d = m_typed.back().constData();
+        m_typed.push_back(price);
+        return LargeLine{d, credit, article, 1, m_typed.back().constData(), cost, article};
+    }
+    // one line a day of `month` ("2022-07") from its first day to `last`
+    void daily(std::vector<LargeLine> *out, const char *month, int last, bool credit, int article, const char *price,
+               const char *cost)
+    {
+        for (int d = 1; d <= last; ++d)
+            out->push_back((*this)(QStringLiteral("%1-%2").arg(QLatin1String(month)).arg(d, 2, 10, QLatin1Char('0')),
+                                   credit, article, price, cost));
+    }
+
+private:
+    std::deque<QByteArray> m_typed;
+};
+
 } // namespace
 
 // Each request of `cases` once as it is and once with every yearly total
@@ -1014,13 +1038,7 @@ TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheL
 // statistics step, and the same again.
 TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOfTheirDays)
 {
-    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
-    const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
-        typed.push_back(day.toLatin1());
-        const char *d = typed.back().constData();
-        typed.push_back(price);
-        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
-    };
+    TypedLines line;
     std::vector<LargeLine> lines;
     for (int d = 1; d <= 30; ++d) {
         lines.push_back(line(
@@ -1091,11 +1109,12 @@ TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOf
         }
         EXPECT_GE(seen, 1) << summary;
     }
-    // a condition on a month's amount finds that month (a condition's number
-    // is read as a double: its cents hold to about 7 * 10^13)
+    // a condition on a month's amount finds that month: the number as
+    // written, its cents past what a double holds (2 * 10^14 ,82, 9 * 10^14)
     s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
     s.chkDetalleMensual = 1;
-    for (const auto &[month, article] : {std::pair{"2022-07", 0}, {"2022-08", 1}, {"2022-11", 5}}) {
+    for (const auto &[month, article] :
+         {std::pair{"2022-07", 0}, {"2022-08", 1}, {"2022-11", 5}, {"2022-08", 8}, {"2022-09", 2}}) {
         qint64 units = 0;
         for (const LargeLine &l : lines)
             if (QLatin1String(l.day).startsWith(QLatin1String(month)) && l.article == article)
@@ -1125,6 +1144,188 @@ TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOf
     ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM LINEAS_TECLEADAS WHERE IdCpte NOT IN (SELECT ID FROM MV_CPTE)")))
         << q.lastError().text().toStdString();
     everyFigureOfTheCases(cases);
+}
+
+// A condition typed with the exact sum of a row (a month, a month of its
+// days when the period cuts it, a day, an article's year) from 10^12 to
+// 9 * 10^14, of two and four decimals (and five, past what an amount holds),
+// sales and credit notes, under each operator: the rows it finds are those
+// whose exact sum the number as written satisfies, its row for "=" at the
+// sum and none a unit of its last place away. A percentage condition and one
+// whose products pass 64 bits likewise.
+TEST_F(StatisticsReports, AConditionTypedWithARowsExactSumFindsThatRow)
+{
+    // each line a decimal its double gives back (of up to 16 digits); the
+    // months past what a double holds
+    TypedLines line;
+    std::vector<LargeLine> lines;
+    line.daily(&lines, "2022-01", 3, false, 0, "333333333333.47", "1"); // 1.000.000.000.000,41
+    line.daily(&lines, "2022-02", 27, false, 1, "500000000000.0001", "0.0001");
+    lines.push_back(line(QStringLiteral("2022-02-28"), false, 1, "500000000000.0007", "0")); // 14.000.000.000.000,0034
+    line.daily(&lines, "2022-03", 10, false, 2, "20000000000000.08", "1");
+    lines.push_back(line(QStringLiteral("2022-03-20"), false, 2, "0.02", "0"));           // 200.000.000.000.000,82
+    line.daily(&lines, "2022-04", 30, false, 3, "29999999999999.96", "7499999999999.99"); // 899.999.999.999.998,80
+    line.daily(&lines, "2022-09", 29, false, 9, "29999999999999.96", "7499999999999.99"); // the same, its cost
+    lines.push_back(line(QStringLiteral("2022-09-30"), false, 9, "29999999999999.96", "7499999999999.98")); // ,01 less
+    line.daily(&lines, "2022-05", 20, true, 4, "45000000000000.01", "1"); // -900.000.000.000.000,20
+    line.daily(&lines, "2022-06", 3, true, 5, "333333333333.3337", "1");  // -1.000.000.000.000,0011
+    // days of lines below 9,2 * 10^13 (the sums in hundred-thousandths
+    // hold them), whose doubles the day's double sum keeps: 200.000.000.000.001,25,
+    // 500.000.000.000,1234 and -899.999.999.999.998,5 (a number a unit of
+    // the last place away is none: 200000000000001.24 as a double is ...,25)
+    for (const char *price : {"50000000000000.25", "50000000000000.25", "50000000000000.25", "50000000000000.5"})
+        lines.push_back(line(QStringLiteral("2022-07-10"), false, 6, price, "1"));
+    lines.push_back(line(QStringLiteral("2022-07-11"), false, 7, "500000000000.1234", "1"));
+    lines.push_back(line(QStringLiteral("2022-07-12"), true, 7, "100000000000.0001", "1"));
+    for (int i = 0; i < 9; ++i)
+        lines.push_back(line(QStringLiteral("2022-08-01"), true, 8, "89999999999999.875", "1"));
+    lines.push_back(line(QStringLiteral("2022-08-01"), true, 8, "89999999999999.625", "1"));
+    insertLines(lines);
+    m_unitFifths = 10; // the sums in ten-thousandths
+    struct Row {
+        int article;
+        const char *period; // the month or day; none in a report by article
+        int places;         // of the number typed
+    };
+    const struct {
+        const char *name, *from, *to;
+        int summary; // 0 the period by article, 1 "Resumen Diario", 2 "Resumen Mensual"
+        const char *by;
+        std::vector<Row> rows;
+    } reports[] = {
+        {"resumen mensual",
+         "01/01/2022",
+         "31/12/2022",
+         2,
+         "ARTICULO || '|' || substr(FECHA, 1, 7)",
+         {{0, "2022-01", 2},
+          {1, "2022-02", 4},
+          {2, "2022-03", 2},
+          {3, "2022-04", 2},
+          {4, "2022-05", 2},
+          {5, "2022-06", 4},
+          {3, "2022-04", 5}}},
+        // the days of part of a month folded into it (their double sum
+        // holds these, not a month's past 7 * 10^13 of cents)
+        {"resumen mensual de parte de un mes",
+         "01/07/2022",
+         "11/07/2022",
+         2,
+         "ARTICULO || '|' || substr(FECHA, 1, 7)",
+         {{6, "2022-07", 2}, {7, "2022-07", 4}}},
+        {"resumen diario",
+         "01/01/2022",
+         "31/12/2022",
+         1,
+         "ARTICULO || '|' || FECHA",
+         {{6, "2022-07-10", 2}, {7, "2022-07-11", 4}, {4, "2022-05-03", 2}, {8, "2022-08-01", 4}}},
+        {"el año por artículo", "01/01/2022", "31/12/2022", 0, "ARTICULO", {{3, nullptr, 2}, {5, nullptr, 4}}},
+    };
+    // the articles' codes, as insertLines numbers them
+    const auto articles =
+        rows(QStringLiteral("SELECT trim(a.IdArticulo) FROM MA_ARTICULOS a JOIN TA_MONEDAS m ON "
+                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 16"));
+    // a number of `fifths` hundred-thousandths written with `places` decimals
+    const auto typed = [](__int128 fifths, int places) {
+        const __int128 magnitude = fifths < 0 ? -fifths : fifths;
+        QString digits = QString::number(qint64(magnitude / 100000)) + QLatin1Char('.')
+            + QStringLiteral("%1").arg(qint64(magnitude % 100000), 5, 10, QLatin1Char('0')).left(places);
+        return (fifths < 0 ? QStringLiteral("-") : QString()) + digits;
+    };
+    const auto holds = [](__int128 a, const QString &op, __int128 b) {
+        return op == QLatin1String("=") ? a == b
+            : op == QLatin1String("<>") ? a != b
+            : op == QLatin1String("<")  ? a < b
+            : op == QLatin1String("<=") ? a <= b
+            : op == QLatin1String(">")  ? a > b
+                                        : a >= b;
+    };
+    const QStringList operators{QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("<"),
+                                QStringLiteral("<="), QStringLiteral(">"),  QStringLiteral(">=")};
+    // the rows a condition added to the request finds (their "Valor
+    // Venta"), against those whose sums (cost, sale) satisfy `wanted`
+    const auto finds = [&](const ranking::RankingState &s, const QHash<QString, QVector<qint64>> &sums,
+                           const QString &condition, const std::function<bool(__int128, __int128)> &wanted) {
+        QStringList found, expected;
+        const RenderedReport r =
+            request(s, QStringLiteral("(%1) and %2").arg(ranking::ArmarReporte(s).seleccion, condition));
+        for (const ReportLine &l : r.lines)
+            if (l.kind == ReportLine::Row)
+                found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
+        for (const QVector<qint64> &v : sums)
+            if (wanted(v.value(1), v.value(2)))
+                expected << amountIn(v.value(2), 100);
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected) << condition.toStdString();
+        return found.size();
+    };
+    for (const auto &report : reports) {
+        ranking::RankingState s = everyFigure(0, 0, report.from, report.to);
+        s.chkRMensual = report.summary == 1 ? 1 : 0;
+        s.chkDetalleMensual = report.summary == 2 ? 1 : 0;
+        const QString
+            from = QDate::fromString(QLatin1String(report.from), QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate),
+            to = QDate::fromString(QLatin1String(report.to), QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate);
+        const QHash<QString, QVector<qint64>> sums = linesInFifths(QLatin1String(report.by), from, to);
+        for (const Row &row : report.rows) {
+            const QString key = articles.value(row.article).value(0).toString()
+                + (row.period ? QLatin1Char('|') + QLatin1String(row.period) : QString());
+            ASSERT_TRUE(sums.contains(key)) << report.name << " " << key.toStdString();
+            const qint64 sale = sums.value(key).value(2);
+            const int places = row.places;
+            const __int128 step = places >= 5 ? 1 : places == 4 ? 10 : 1000; // its last place, in fifths
+            for (const QString &op : operators)
+                for (const int units : {0, -1, 1}) {
+                    const __int128 number = __int128(sale) * 10 + units * step;
+                    const qsizetype found =
+                        finds(s, sums, QStringLiteral("{@Col2} %1 %2").arg(op, typed(number, places)),
+                              [&](__int128, __int128 v) { return holds(v * 10, op, number); });
+                    if (op == QLatin1String("=")) {
+                        EXPECT_EQ(found > 0, units == 0) << report.name << " " << key.toStdString();
+                    }
+                }
+        }
+    }
+    // April's cost is a quarter of its sales, 899.999.999.999.998,80, and
+    // September's a cent less: a percentage, and sums of products past 64
+    // bits in ten-thousandths (September's 8 * cost is 2 * sale - 0,08, two
+    // products SQLite's own arithmetic rounds to one double: "{@Col1} * 8 =
+    // {@Col2} * 2 - 0.08" found nothing there)
+    ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
+    s.chkDetalleMensual = 1;
+    const QHash<QString, QVector<qint64>> months =
+        linesInFifths(QStringLiteral("ARTICULO || '|' || substr(FECHA, 1, 7)"), QStringLiteral("2022-01-01"),
+                      QStringLiteral("2022-12-31"));
+    const __int128 e16 = 10000000000000000;
+    for (const QString &op : operators) {
+        // cost / sale against 0,25 and a unit of its sixteenth decimal away
+        for (const auto &[quarter, tenths] : {std::pair{"0.25", __int128(2500000000000000)},
+                                              {"0.2499999999999999", __int128(2499999999999999)},
+                                              {"0.2500000000000001", __int128(2500000000000001)}})
+            finds(s, months, QStringLiteral("{@Col1} / {@Col2} %1 %2").arg(op, QLatin1String(quarter)),
+                  [&](__int128 c, __int128 v) {
+                      return v != 0 && holds(c * e16 * (v < 0 ? -1 : 1), op, tenths * (v < 0 ? -v : v));
+                  });
+        // 8 * cost against 2 * sale (April's tie, September's 0,08 apart)
+        // and a unit of the fourth decimal away
+        for (const auto &[typedUnits, units] :
+             {std::pair{"0", 0}, {"-0.0001", -1}, {"0.0001", 1}, {"-0.08", -800}, {"-0.0799", -799}, {"-0.0801", -801}})
+            finds(s, months, QStringLiteral("{@Col1} * 8 %1 {@Col2} * 2 + %2").arg(op, QLatin1String(typedUnits)),
+                  [&](__int128 c, __int128 v) { return holds(8 * c, op, 2 * v + units); });
+    }
+    // the sale of April and September, 899.999.999.999.998,80 (and a
+    // ten-thousandth more), written as a sign, sum, product or quotient of
+    // numbers: each exact
+    for (const auto &[written, units] : {std::pair{"-(-899999999999998.80)", qint64(8999999999999988000)},
+                                         {"899999999999998 + 0.8", qint64(8999999999999988000)},
+                                         {"(899999999999999 - 0.2) + 0.0001", qint64(8999999999999988001)},
+                                         {"89999999999999.88 * 10", qint64(8999999999999988000)},
+                                         {"8999999999999988001 / 10000", qint64(8999999999999988001)},
+                                         {"-899999999999998.80 * -1", qint64(8999999999999988000)}})
+        for (const QString &op : {QStringLiteral("="), QStringLiteral("<")})
+            finds(s, months, QStringLiteral("{@Col2} %1 %2").arg(op, QLatin1String(written)),
+                  [&](__int128, __int128 v) { return holds(v, op, units); });
 }
 
 // A pie and bars of the sales by article of a year of thirteen articles:
