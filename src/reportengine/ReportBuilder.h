@@ -135,6 +135,10 @@ private:
     QString m_sourceKind;
     QString m_sourceSql; // "QM_CORVAX_DIA" or a sub-select
     QVariantList m_sourceParams;
+    // The view's rows folded from its tables with each amount's exact sum
+    // over ESCALA (planViewRows), for planExactMonths: the same rows and
+    // parameters as m_sourceSql's. Empty when none.
+    QString m_exactViewRows;
     bool planStorage(ReportConnection *connection, NodePtr *selection, NodePtr *definitionWhere, QStringList *where,
                      QVariantList *params, BuildError *error);
     bool readsWithinViewRows(const QVector<NodePtr> &terms);

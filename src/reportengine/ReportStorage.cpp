@@ -53,6 +53,7 @@ const ReportBuilder::StoredView *ReportBuilder::storedView(const QString &source
              {QStringLiteral("Consumo"), QStringLiteral("ValorCosto"), QStringLiteral("ValorVenta"),
               QStringLiteral("Filas")},
              {},
+             true,
              true},
             {QStringLiteral("VT_Corvax_grupos"),
              QStringLiteral("QM_CORVAX_DIA_GRUPOS"),
@@ -375,6 +376,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     m_sourceKind.clear();
     m_sourceSql = m_def.source;
     m_sourceParams.clear();
+    m_exactViewRows.clear();
     const StoredView *view = storedView(m_def.source);
     if (!view)
         return true;
@@ -472,23 +474,79 @@ struct ViewRowColumns {
     const QStringList &keys, &largest, &sums;
 };
 
+// How a fold adds up the amounts of the rows it folds into one.
+enum class Folding {
+    Doubles, // SUM: the server's own
+    Nearest, // the double nearest each exact sum (rp_suma_exacta), as a monthly row holds it
+    Scaled,  // each exact sum in units over the row's ESCALA, as a monthly row keeps them (rp_escala)
+};
+
+// Whether a summed column of a view is one of the stored amounts (Consumo,
+// ValorCosto, ValorVenta; a deposit group's Consumo1 ... ValorVenta4).
+bool amountColumn(const QString &column)
+{
+    static const QRegularExpression amount(QStringLiteral("^(Consumo|ValorCosto|ValorVenta)[1-4]?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return amount.match(column).hasMatch();
+}
+
 // The rows of `table` within `days` folded into the view's rows: one per
-// day or month and row key, the amounts summed.
+// day or month and row key, the amounts summed as `folding` says; with
+// `overScale`, the table gives each amount's value over its ESCALA in
+// U<amount> (a monthly row's exact sums).
 QString viewRowsSql(const ViewRowColumns &view, const QString &table, bool monthly, const DayRanges &days,
-                    QVariantList *params)
+                    QVariantList *params, Folding folding, bool overScale)
 {
     // a month grouped by the expression its first day is made of, which the server compiles
     QStringList select{monthly ? QStringLiteral("LEFT(FECHA, 8) + '01' AS FECHA") : QStringLiteral("FECHA")};
     QStringList group{monthly ? QStringLiteral("LEFT(FECHA, 8)") : QStringLiteral("FECHA")};
     select += view.keys;
     group += view.keys;
+    QStringList folded = QStringList(QStringLiteral("FECHA")) + view.keys + view.largest, outer = folded, units;
     for (const QString &c : view.largest)
         select << QStringLiteral("MAX(%1) AS %1").arg(c);
+    for (const QString &c : view.sums) {
+        folded << c;
+        if (folding == Folding::Doubles || !amountColumn(c)) {
+            select << QStringLiteral("SUM(%1) AS %1").arg(c);
+            outer << c;
+            continue;
+        }
+        const QString value = overScale ? QStringLiteral("U%1, ESCALA").arg(c) : c;
+        select << QStringLiteral("rp_suma_exacta(%1) AS %2").arg(value, c);
+        if (folding == Folding::Scaled) {
+            select << QStringLiteral("rp_unidades_suma(%1) AS U%2").arg(value, c);
+            folded << QStringLiteral("U") + c;
+            units << QStringLiteral("U") + c;
+            outer << QStringLiteral("CASE WHEN ESCALA > 1 THEN U%1 ELSE %1 END AS %1").arg(c);
+        } else {
+            outer << c;
+        }
+    }
+    const QString rows = QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %4")
+                             .arg(select.join(QStringLiteral(", ")), table,
+                                  betweenSql(QStringLiteral("FECHA"), days, params), group.join(QStringLiteral(", ")));
+    if (folding != Folding::Scaled)
+        return rows;
+    // the row's scale from the units of its sums, then each sum over it
+    outer << QStringLiteral("ESCALA");
+    return QStringLiteral("SELECT %1 FROM (SELECT %2, rp_escala(%3) AS ESCALA FROM (%4) f) s")
+        .arg(outer.join(QStringLiteral(", ")), folded.join(QStringLiteral(", ")), units.join(QStringLiteral(", ")),
+             rows);
+}
+
+// The monthly rows of `table` within `days` as they are; `scaled`, each
+// amount's exact sum over ESCALA (the table's U<amount> where it has one).
+QString monthRowsSql(const ViewRowColumns &view, const QString &table, const DayRanges &days, QVariantList *params,
+                     bool scaled)
+{
+    QStringList columns = QStringList(QStringLiteral("FECHA")) + view.keys + view.largest;
     for (const QString &c : view.sums)
-        select << QStringLiteral("SUM(%1) AS %1").arg(c);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %4")
-        .arg(select.join(QStringLiteral(", ")), table, betweenSql(QStringLiteral("FECHA"), days, params),
-             group.join(QStringLiteral(", ")));
+        columns << (scaled && amountColumn(c) ? QStringLiteral("coalesce(U%1, %1) AS %1").arg(c) : c);
+    if (scaled)
+        columns << QStringLiteral("ESCALA");
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+        .arg(columns.join(QStringLiteral(", ")), table, betweenSql(QStringLiteral("FECHA"), days, params));
 }
 
 } // namespace
@@ -498,15 +556,22 @@ QString viewRowsSql(const ViewRowColumns &view, const QString &table, bool month
 // monthly report the days of a month not folded yet or of part of a month,
 // the profitability's groups the deposits of each day or month. The period
 // is then worked out inside (a folded month is dated its first day). False
-// when the tables hold the view's rows of the report's period.
+// when the tables hold the view's rows of the report's period. On the
+// embedded database a folded row's amounts are the doubles nearest their
+// exact sums, as a monthly row's; the same rows with the exact sums over
+// their scale (m_exactViewRows) serve planExactMonths.
 bool ReportBuilder::planViewRows(const DayRanges &days, const QDate &unfolded)
 {
     const StoredView &view = *m_stored;
     const ViewRowColumns folded{view.rowKeys, view.largest, view.sums};
+    const bool exact = !m_amountUnits.isEmpty() && view.monthlyUnits;
+    const Folding folding = exact ? Folding::Nearest : Folding::Doubles;
+    QVariantList exactParams;
     if (m_sourceKind == QLatin1String("D")) {
         if (view.tablesHoldItsRows)
             return false;
-        m_sourceSql = QStringLiteral("(%1)").arg(viewRowsSql(folded, view.daily, false, days, &m_sourceParams));
+        m_sourceSql =
+            QStringLiteral("(%1)").arg(viewRowsSql(folded, view.daily, false, days, &m_sourceParams, folding, false));
         return true;
     }
     DayRanges whole, part;
@@ -514,18 +579,26 @@ bool ReportBuilder::planViewRows(const DayRanges &days, const QDate &unfolded)
     part = merged(part);
     if (part.isEmpty() && view.tablesHoldItsRows)
         return false;
-    QStringList branches;
+    QStringList branches, exactBranches;
     if (!whole.isEmpty() || part.isEmpty()) {
-        QStringList columns = QStringList(QStringLiteral("FECHA")) + view.rowKeys + view.largest + view.sums;
-        branches << (view.tablesHoldItsRows
-                         ? QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                               .arg(columns.join(QStringLiteral(", ")), view.monthly,
-                                    betweenSql(QStringLiteral("FECHA"), merged(whole), &m_sourceParams))
-                         : viewRowsSql(folded, view.monthly, true, merged(whole), &m_sourceParams));
+        const DayRanges months = merged(whole);
+        if (view.tablesHoldItsRows) {
+            branches << monthRowsSql(folded, view.monthly, months, &m_sourceParams, false);
+            exactBranches << monthRowsSql(folded, view.monthly, months, &exactParams, true);
+        } else {
+            branches << viewRowsSql(folded, view.monthly, true, months, &m_sourceParams, folding, exact);
+            exactBranches << viewRowsSql(folded, view.monthly, true, months, &exactParams, Folding::Scaled, true);
+        }
     }
-    if (!part.isEmpty())
-        branches << viewRowsSql(folded, view.daily, true, part, &m_sourceParams);
+    if (!part.isEmpty()) {
+        branches << viewRowsSql(folded, view.daily, true, part, &m_sourceParams, folding, false);
+        exactBranches << viewRowsSql(folded, view.daily, true, part, &exactParams, Folding::Scaled, false);
+    }
     m_sourceSql = QLatin1Char('(') + branches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
+    // the same rows, their parameters in the same order
+    Q_ASSERT(exactParams == m_sourceParams);
+    if (exact)
+        m_exactViewRows = QLatin1Char('(') + exactBranches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
     return true;
 }
 
@@ -850,9 +923,10 @@ bool ReportBuilder::planExactMonths(QVector<Condition> *conditions, Sums *sums)
 {
     if (!m_stored || m_stored->monthly != QLatin1String("QM_CORVAX_MES") || m_sourceKind != QLatin1String("M"))
         return false;
-    const bool wholeTable = m_sourceSql == m_stored->monthly;
-    if (!wholeTable && (!m_sourceSql.contains(kMonthRows) || m_sourceSql.contains(QLatin1String("GROUP BY"))))
-        return false; // the daily rows alone, or the view's rows folded from the tables
+    const bool wholeTable = m_sourceSql == m_stored->monthly, folded = !m_exactViewRows.isEmpty();
+    if (!wholeTable && !folded
+        && (!m_sourceSql.contains(kMonthRows) || m_sourceSql.contains(QLatin1String("GROUP BY"))))
+        return false; // the daily rows alone, or the view's rows folded from the tables by a server
     for (const ActiveColumn &c : m_columns)
         if (c.sumIndex >= 0 && !linearInAmounts(c.value))
             return false;
@@ -881,7 +955,9 @@ bool ReportBuilder::planExactMonths(QVector<Condition> *conditions, Sums *sums)
         }
     }
     *conditions = scaled;
-    if (wholeTable)
+    if (folded)
+        m_sourceSql = m_exactViewRows;
+    else if (wholeTable)
         m_sourceSql = QLatin1Char('(') + kExactMonthRows + QLatin1Char(')');
     else
         m_sourceSql.replace(kMonthRows, kExactMonthRows).replace(kDayRows, kScaledDayRows);

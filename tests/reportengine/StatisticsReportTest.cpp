@@ -99,7 +99,7 @@ protected:
     void sameFiguresWithAndWithoutTheTotals(const std::vector<YearlyCase> &cases);
     void insertLines(const std::vector<LargeLine> &lines);
     QHash<QString, QVector<qint64>> linesInFifths(const QString &by, const QString &from, const QString &to);
-    void everyFigureOfTheCases(const std::vector<SummaryCase> &cases);
+    void everyFigureOfTheCases(const std::vector<SummaryCase> &cases, const QString &also = QString());
     void everyFigureIs(const RenderedReport &r, const QHash<QString, QVector<qint64>> &periods,
                        const QHash<QString, QVector<qint64>> &articles, const QHash<QString, QVector<qint64>> &all,
                        const char *name);
@@ -847,8 +847,9 @@ void StatisticsReports::everyFigureIs(const RenderedReport &r, const QHash<QStri
 
 // Each case's report: every printed figure (each day's or month's, each
 // article's, the total) against the decimal sum of its lines worked out in
-// integers of hundred-thousandths from the amounts as typed.
-void StatisticsReports::everyFigureOfTheCases(const std::vector<SummaryCase> &cases)
+// integers of hundred-thousandths from the amounts as typed; with `also`, a
+// condition added to the window's selection.
+void StatisticsReports::everyFigureOfTheCases(const std::vector<SummaryCase> &cases, const QString &also)
 {
     QString month = QStringLiteral("CASE CAST(substr(FECHA, 6, 2) AS INTEGER)");
     int m = 0;
@@ -867,7 +868,9 @@ void StatisticsReports::everyFigureOfTheCases(const std::vector<SummaryCase> &ca
         s.chkDetalleMensual = c.summary == 2 ? 1 : 0;
         s.FrmCantidadVisible = true;
         const int before = ReportBuilder::yearTotalsReports();
-        const RenderedReport r = request(s);
+        const RenderedReport r = also.isEmpty()
+            ? request(s)
+            : request(s, QStringLiteral("(%1) and %2").arg(ranking::ArmarReporte(s).seleccion, also));
         EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + (c.yearly ? 1 : 0)) << c.name;
         everyFigureIs(
             r,
@@ -1494,4 +1497,85 @@ TEST_F(StatisticsReports, AnAmountConditionSeesTheDepositsTheProfitabilityFolds)
         EXPECT_NEAR(cell(line, g2), view[0][1].toDouble(), 0.006) << line.cells.join(u'|').toStdString();
     }
     EXPECT_EQ(totals, 1);
+}
+
+// Months whose days are folded into them by the report itself: a condition
+// on an amount is worked out on the view's rows, so the days of a month the
+// period holds only in part (15 to 31 July, 1 to 10 December) become one
+// row per month from the daily rows. Seventeen days of about 5 * 10^12
+// with cents (8,5 * 10^13, past the cent a double holds), twelve of
+// 500.000.000.000,1234 (four decimals at 6 * 10^12), ten credit notes of
+// 45.000.000.000.000,01 and ten of 45.000.000.000.000,25, nine days of 90.000.000.000.000,0625 (8,1 * 10^14),
+// a sale and a credit note that nearly cancel, and whole months of 10^14
+// from the monthly rows. Every figure of "Resumen Mensual", "Resumen Diario"
+// and the period by article, with a condition that keeps every row and
+// without one, is the decimal sum of the lines; a condition on a part
+// month's amount finds that month; then days added by the statistics step
+// to a part month and to a whole one, and the same again.
+TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
+{
+    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
+    const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
+        typed.push_back(day.toLatin1());
+        const char *d = typed.back().constData();
+        typed.push_back(price);
+        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
+    };
+    const auto dayOf = [](int month, int d) { return QStringLiteral("2022-%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')); };
+    std::vector<LargeLine> lines;
+    for (int d = 1; d <= 31; ++d)
+        lines.push_back(line(dayOf(7, d), false, 0,
+                             QByteArray::number(4987654321098LL + 1111LL * d) + '.'
+                                 + QByteArray::number(10 + (d * 37) % 90),
+                             "1.01"));
+    lines.push_back(line(dayOf(7, 16), false, 0, "0.68", "0")); // the part month's sum ends on ,25
+    for (int d = 20; d <= 31; ++d)
+        lines.push_back(line(dayOf(7, d), false, 1, "500000000000.1234", "0.0001"));
+    for (int d = 1; d <= 10; ++d)
+        lines.push_back(line(dayOf(12, d), true, 2, "45000000000000.01", "0.01"));
+    for (int d = 1; d <= 10; ++d)
+        lines.push_back(line(dayOf(12, d), true, 6, "45000000000000.25", "0.25"));
+    for (int d = 1; d <= 9; ++d)
+        lines.push_back(line(dayOf(12, d), false, 3, "90000000000000.0625", "3"));
+    lines.push_back(line(dayOf(12, 5), false, 4, "50000000000000.25", "40000000000000"));
+    lines.push_back(line(dayOf(12, 8), true, 4, "49999999999999.99", "40000000000000"));
+    for (int d = 1; d <= 30; ++d)
+        lines.push_back(line(dayOf(9, d), false, 5, "3333333333333.37", "1111111111111.13"));
+    insertLines(lines);
+    m_unitFifths = 10; // the figures in ten-thousandths
+    const std::vector<SummaryCase> cases{
+        {"resumen mensual de parte de los meses", "15/07/2022", "10/12/2022", 2, false},
+        {"resumen diario de parte de los meses", "15/07/2022", "10/12/2022", 1, false},
+        {"parte de los meses por artículo", "15/07/2022", "10/12/2022", 0, false},
+    };
+    const QString keepsEveryRow = QStringLiteral("{@Col2} <> 0.0001");
+    everyFigureOfTheCases(cases, keepsEveryRow);
+    everyFigureOfTheCases(cases);
+    // a condition on a part month's amount finds that month alone (amounts
+    // a condition's number holds as it is: 84.790.123.893.077,25,
+    // -450.000.000.000.002,50 and 0,26)
+    ranking::RankingState s = everyFigure(0, 0, "15/07/2022", "10/12/2022");
+    s.chkDetalleMensual = 1;
+    for (const int article : {0, 4, 6}) {
+        qint64 units = 0;
+        for (const LargeLine &l : lines)
+            if (l.article == article && QLatin1String(l.day) >= QLatin1String("2022-07-15")
+                && QLatin1String(l.day) <= QLatin1String("2022-12-10"))
+                units += fifthsOf(l.price) / 10 * (l.credit ? -1 : 1);
+        const QString amount = QStringLiteral("%1%2.%3")
+                                   .arg(QLatin1String(units < 0 ? "-" : ""))
+                                   .arg(std::abs(units) / 10000)
+                                   .arg(std::abs(units) % 10000, 4, 10, QLatin1Char('0'));
+        const RenderedReport r =
+            request(s, QStringLiteral("(%1) and {@Col2} = %2").arg(ranking::ArmarReporte(s).seleccion, amount));
+        QStringList found;
+        for (const ReportLine &l : r.lines)
+            if (l.kind == ReportLine::Row)
+                found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
+        EXPECT_EQ(found, QStringList{amountIn(units, 100)}) << article << " " << amount.toStdString();
+    }
+    // a day added to a part month and one to a whole month
+    insertLines({line(dayOf(7, 31), false, 0, "4987654321098.99", "1.01"),
+                 line(dayOf(9, 30), false, 5, "3333333333333.39", "1")});
+    everyFigureOfTheCases(cases, keepsEveryRow);
 }
