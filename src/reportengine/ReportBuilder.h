@@ -247,7 +247,7 @@ private:
     // The first stage's rows give their scale (ESCALA) after the sums: the
     // grouping divides by it (ado::GroupRequest::scaled).
     bool m_scaledRows = false;
-    bool linearInAmounts(const NodePtr &node, int depth = 0);
+    bool linearInAmounts(const NodePtr &node, int depth = 0, bool anyFactor = false);
     bool integralConstant(const NodePtr &node);
     // Whether every part of the report reads of a row only what a yearly
     // total keeps (ReportStorage.cpp).

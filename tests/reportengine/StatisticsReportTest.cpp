@@ -1521,13 +1521,14 @@ TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
         typed.push_back(price);
         return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
     };
-    const auto dayOf = [](int month, int d) { return QStringLiteral("2022-%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')); };
+    const auto dayOf = [](int month, int d) {
+        return QStringLiteral("2022-%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
+    };
     std::vector<LargeLine> lines;
     for (int d = 1; d <= 31; ++d)
-        lines.push_back(line(dayOf(7, d), false, 0,
-                             QByteArray::number(4987654321098LL + 1111LL * d) + '.'
-                                 + QByteArray::number(10 + (d * 37) % 90),
-                             "1.01"));
+        lines.push_back(line(
+            dayOf(7, d), false, 0,
+            QByteArray::number(4987654321098LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90), "1.01"));
     lines.push_back(line(dayOf(7, 16), false, 0, "0.68", "0")); // the part month's sum ends on ,25
     for (int d = 20; d <= 31; ++d)
         lines.push_back(line(dayOf(7, d), false, 1, "500000000000.1234", "0.0001"));
@@ -1578,4 +1579,113 @@ TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
     insertLines({line(dayOf(7, 31), false, 0, "4987654321098.99", "1.01"),
                  line(dayOf(9, 30), false, 5, "3333333333333.39", "1")});
     everyFigureOfTheCases(cases, keepsEveryRow);
+}
+
+// The profitability's deposit groups (deposits 1 and 2 in group 1, 3 and 4
+// in group 2, 1 and 3 in group 3, 2 and 4 in group 4): months of two
+// deposits of 1,2 to 1,6 * 10^14 with cents each (a group's month their sum,
+// 2,8 * 10^14), credit notes of 9.876.543.210.987,65 in one deposit and
+// thirty sales of 500.000.000.000,1234 in another, a sale and a credit note
+// that nearly cancel in two deposits of one group. Whole months (the
+// monthly rows of each deposit, the engine adding them), part of them (the
+// days of part months from the daily rows) and both with a condition on a
+// group's amount (the deposits folded into the groups by the statement):
+// each article's and the total's "Venta G1" ... "Venta G4" is the decimal
+// sum of its lines in the group's deposits, and each "% Util." the
+// percentage of those sums.
+TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
+{
+    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
+    std::vector<LargeLine> lines;
+    std::vector<int> deposits;
+    const auto add = [&](int month, int d, bool credit, int article, int deposit, const QByteArray &price,
+                         const char *cost) {
+        typed.push_back(QStringLiteral("2022-%1-%2")
+                            .arg(month, 2, 10, QLatin1Char('0'))
+                            .arg(d, 2, 10, QLatin1Char('0'))
+                            .toLatin1());
+        const char *day = typed.back().constData();
+        typed.push_back(price);
+        lines.push_back(LargeLine{day, credit, article, 1, typed.back().constData(), cost, article * 4 + deposit});
+        deposits.push_back(deposit);
+    };
+    for (int d = 1; d <= 31; ++d) {
+        add(7, d, false, 0, 1,
+            QByteArray::number(4987654321098LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90),
+            "1234567890123.45");
+        add(7, d, false, 0, 2,
+            QByteArray::number(3987654321098LL + 7LL * d) + '.' + QByteArray::number(10 + (d * 53) % 90),
+            "987654321098.76");
+    }
+    for (int d = 1; d <= 12; ++d)
+        add(8, d, true, 1, 3, "9876543210987.65", "1234567890123.41");
+    for (int d = 1; d <= 30; ++d)
+        add(8, d, false, 1, 4, "500000000000.1234", "100000000000.0001");
+    add(9, 5, false, 2, 1, "50000000000000.25", "40000000000000");
+    add(9, 8, true, 2, 2, "49999999999999.99", "40000000000000");
+    insertLines(lines);
+    QSqlQuery q(check);
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE MV_CPTE_ITEMS SET IDDEPOSITO = '   %1' WHERE IdCpte > 990400 AND "
+                                          "RENGLON = %2")
+                               .arg(deposits[i])
+                               .arg(i + 1)))
+            << q.lastError().text().toStdString();
+    const auto articles =
+        rows(QStringLiteral("SELECT trim(a.IdArticulo) FROM MA_ARTICULOS a JOIN TA_MONEDAS m ON "
+                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 3"));
+    ASSERT_EQ(articles.size(), 3);
+    const int groupOf[4][2] = {{1, 2}, {3, 4}, {1, 3}, {2, 4}};
+    // sales and cost of an article ("total": all) in group g from `from` to `to`, in ten-thousandths
+    const auto sums = [&](const QString &article, int g, const char *from, const char *to) {
+        std::array<qint64, 2> out{0, 0};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const LargeLine &l = lines[i];
+            if (QLatin1String(l.day) < QLatin1String(from) || QLatin1String(l.day) > QLatin1String(to)
+                || (deposits[i] != groupOf[g][0] && deposits[i] != groupOf[g][1])
+                || (article != QLatin1String("total") && articles[l.article][0].toString() != article))
+                continue;
+            const qint64 sign = l.credit ? -1 : 1;
+            out[0] += sign * (fifthsOf(l.price) / 10);
+            out[1] += sign * (fifthsOf(l.cost) / 10);
+        }
+        return out;
+    };
+    const struct Case {
+        const char *name, *from, *to, *isoFrom, *isoTo;
+        bool condition;
+    } cases[] = {
+        {"meses enteros", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", false},
+        {"parte de los meses", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", false},
+        {"meses enteros, con una condición", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", true},
+        {"parte de los meses, con una condición", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", true},
+    };
+    for (const Case &c : cases) {
+        const ranking::RankingState s = everyFigure(1, 4, c.from, c.to);
+        const RenderedReport r = c.condition
+            ? request(s,
+                      QStringLiteral("(%1) and {VT_Corvax_grupos.ValorVenta1} * -1 <> 0.0001")
+                          .arg(ranking::ArmarReporte(s).seleccion))
+            : request(s);
+        int checked = 0;
+        for (const ReportLine &line : r.lines) {
+            if (line.kind != ReportLine::Row && line.kind != ReportLine::Total)
+                continue;
+            const QString article = line.kind == ReportLine::Total ? QStringLiteral("total")
+                                                                   : line.cells.value(0).section(u'-', 0, 0).trimmed();
+            ++checked;
+            for (int g = 0; g < 4; ++g) {
+                const auto [sold, cost] = sums(article, g, c.isoFrom, c.isoTo);
+                const QString where = QStringLiteral("%1, %2, G%3").arg(QLatin1String(c.name), article).arg(g + 1);
+                EXPECT_EQ(line.cells.value(column(r, QStringLiteral("Venta G%1").arg(g + 1))), amountIn(sold, 100))
+                    << where.toStdString();
+                const QString percent = line.cells.value(column(r, QStringLiteral("% Util. G%1").arg(g + 1)));
+                // the percentage of a positive sale; none of a loss or no sale
+                const long double share = (static_cast<long double>(sold) - cost) * 100 / sold;
+                EXPECT_EQ(percent, sold > 0 ? QLocale().toString(double(share), 'f', 2) : QString())
+                    << where.toStdString();
+            }
+        }
+        EXPECT_EQ(checked, 4) << c.name;
+    }
 }
