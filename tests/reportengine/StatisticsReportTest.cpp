@@ -1592,7 +1592,8 @@ TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
 // group's amount (the deposits folded into the groups by the statement):
 // each article's and the total's "Venta G1" ... "Venta G4" is the decimal
 // sum of its lines in the group's deposits, and each "% Util." the
-// percentage of those sums.
+// percentage of those sums; with the price list "2" in "Venta", the
+// group's quantity at the article's price.
 TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
 {
     std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
@@ -1632,13 +1633,14 @@ TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
                                .arg(i + 1)))
             << q.lastError().text().toStdString();
     const auto articles =
-        rows(QStringLiteral("SELECT trim(a.IdArticulo) FROM MA_ARTICULOS a JOIN TA_MONEDAS m ON "
-                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 3"));
+        rows(QStringLiteral("SELECT trim(a.IdArticulo), a.PRECIO2 FROM MA_ARTICULOS a JOIN TA_MONEDAS m "
+                            "ON m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 3"));
     ASSERT_EQ(articles.size(), 3);
     const int groupOf[4][2] = {{1, 2}, {3, 4}, {1, 3}, {2, 4}};
-    // sales and cost of an article ("total": all) in group g from `from` to `to`, in ten-thousandths
+    // sales, cost and the quantity at the price of the list "2" of an article
+    // ("total": all) in group g from `from` to `to`, in ten-thousandths
     const auto sums = [&](const QString &article, int g, const char *from, const char *to) {
-        std::array<qint64, 2> out{0, 0};
+        std::array<qint64, 3> out{0, 0, 0};
         for (size_t i = 0; i < lines.size(); ++i) {
             const LargeLine &l = lines[i];
             if (QLatin1String(l.day) < QLatin1String(from) || QLatin1String(l.day) > QLatin1String(to)
@@ -1648,20 +1650,25 @@ TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
             const qint64 sign = l.credit ? -1 : 1;
             out[0] += sign * (fifthsOf(l.price) / 10);
             out[1] += sign * (fifthsOf(l.cost) / 10);
+            out[2] += sign * (fifthsOf(articles[l.article][1].toString().toLatin1().constData()) / 10);
         }
         return out;
     };
     const struct Case {
         const char *name, *from, *to, *isoFrom, *isoTo;
-        bool condition;
+        bool condition, priceList; // "Venta" the quantity at the price of the list "2"
     } cases[] = {
-        {"meses enteros", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", false},
-        {"parte de los meses", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", false},
-        {"meses enteros, con una condición", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", true},
-        {"parte de los meses, con una condición", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", true},
+        {"meses enteros", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", false, false},
+        {"parte de los meses", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", false, false},
+        {"meses enteros, con una condición", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", true, false},
+        {"parte de los meses, con una condición", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", true, false},
+        {"meses enteros, a precio de lista", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", false, true},
+        {"parte de los meses, a precio de lista, con una condición", "15/07/2022", "10/09/2022", "2022-07-15",
+         "2022-09-10", true, true},
     };
     for (const Case &c : cases) {
-        const ranking::RankingState s = everyFigure(1, 4, c.from, c.to);
+        ranking::RankingState s = everyFigure(1, 4, c.from, c.to);
+        s.cboCol2ListIndex = c.priceList ? 2 : 0;
         const RenderedReport r = c.condition
             ? request(s,
                       QStringLiteral("(%1) and {VT_Corvax_grupos.ValorVenta1} * -1 <> 0.0001")
@@ -1675,10 +1682,13 @@ TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
                                                                    : line.cells.value(0).section(u'-', 0, 0).trimmed();
             ++checked;
             for (int g = 0; g < 4; ++g) {
-                const auto [sold, cost] = sums(article, g, c.isoFrom, c.isoTo);
+                const auto [sold, cost, listed] = sums(article, g, c.isoFrom, c.isoTo);
                 const QString where = QStringLiteral("%1, %2, G%3").arg(QLatin1String(c.name), article).arg(g + 1);
-                EXPECT_EQ(line.cells.value(column(r, QStringLiteral("Venta G%1").arg(g + 1))), amountIn(sold, 100))
+                EXPECT_EQ(line.cells.value(column(r, QStringLiteral("Venta G%1").arg(g + 1))),
+                          amountIn(c.priceList ? listed : sold, 100))
                     << where.toStdString();
+                if (c.priceList)
+                    continue; // its percentage of a cost of 10^14 on a price of 10^2 aside
                 const QString percent = line.cells.value(column(r, QStringLiteral("% Util. G%1").arg(g + 1)));
                 // the percentage of a positive sale; none of a loss or no sale
                 const long double share = (static_cast<long double>(sold) - cost) * 100 / sold;
