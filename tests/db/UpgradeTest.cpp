@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -547,6 +548,29 @@ bool matarEn(const QString &archivo, const Punto &p, QString *salida)
     return termino && hija.exitStatus() == QProcess::CrashExit;
 }
 
+// A copy of `original` at `archivo` killed at each point of step `version`,
+// its journal rolled back and the file checked whole; then `comprobar` with
+// the point's name.
+void matarEnCadaPunto(int version, const QString &original, const QString &archivo,
+                      const std::function<void(const std::string &que)> &comprobar)
+{
+    for (const Punto &p : kPuntos) {
+        if (p.version != version)
+            continue;
+        const std::string que = std::string(p.donde);
+        SCOPED_TRACE(que);
+        QFile::remove(archivo);
+        ASSERT_TRUE(QFile::copy(original, archivo));
+        QString salida;
+        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
+        {
+            SqliteTestFile db(archivo); // its journal rolled back
+            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
+        }
+        comprobar(que);
+    }
+}
+
 } // namespace
 
 TEST(ActualizacionHija, SeDetieneEnElPuntoDado)
@@ -610,14 +634,15 @@ TEST(ActualizacionDeLaBase, UnProcesoMuertoEnCualquierPuntoNoDejaNadaAMedias)
 }
 
 // The view of the monthly rows by deposit group of the versions before
-// their exact sums: as 050_estadisticas.sql makes it.
+// their exact sums, as the schema of then makes it.
 std::string vistaDeGruposDeAntes()
 {
-    const demodb::SqlFile *estadisticas = demodb::mainSchemaFile("050_estadisticas");
-    const size_t desde = estadisticas ? estadisticas->text.find("CREATE VIEW QM_CORVAX_MES_GRUPOS") : std::string::npos;
+    const std::string estadisticas =
+        testsupport::readAll(carpetaAnterior() + QStringLiteral("/schema/050_estadisticas.sql")).toStdString();
+    const size_t desde = estadisticas.find("CREATE VIEW QM_CORVAX_MES_GRUPOS");
     EXPECT_NE(desde, std::string::npos);
     return desde == std::string::npos ? std::string()
-                                      : estadisticas->text.substr(desde, estadisticas->text.find(';', desde) - desde);
+                                      : estadisticas.substr(desde, estadisticas.find(';', desde) - desde);
 }
 
 // A file of the version before the months' exact sums, made as its generator
@@ -672,20 +697,8 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
     const Foto antes = fotoDe(original);
     Foto hoy = foto(archivoDeHoy());
     hoy.version = ado::kSqliteSchemaVersion; // the fixture records none
-    for (const Punto &p : kPuntos) {
-        if (p.version != 4)
-            continue;
-        const std::string que = std::string(p.donde);
-        SCOPED_TRACE(que);
-        const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
-        QFile::remove(archivo);
-        ASSERT_TRUE(QFile::copy(original, archivo));
-        QString salida;
-        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
-        {
-            SqliteTestFile db(archivo); // its journal rolled back
-            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
-        }
+    const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+    matarEnCadaPunto(4, original, archivo, [&](const std::string &que) {
         if (que == "confirmado") {
             // the rows of today's file; the step after it (the groups' view) still to come
             const Foto f = foto(archivo);
@@ -697,7 +710,7 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
         actualizar(archivo);
         esperarLaMisma(foto(archivo), hoy, que + ", opened again");
         EXPECT_EQ(totalesDeHoy(archivo), 0);
-    }
+    });
     EXPECT_EQ(actualizar(original).state, ado::SqliteUpgradeResult::State::Upgraded);
     esperarLaMisma(foto(original), hoy, "whole");
     EXPECT_EQ(totalesDeHoy(original), 0);
@@ -728,24 +741,12 @@ TEST(ActualizacionDeLaBase, LosGruposDeLaVersionAnteriorLleganASusSumasExactas)
     Foto hoy = fotoDe(archivoDeHoy());
     hoy.version = ado::kSqliteSchemaVersion; // the fixture records none
     ASSERT_NE(antes.objetos, hoy.objetos);
-    for (const Punto &p : kPuntos) {
-        if (p.version != 5)
-            continue;
-        const std::string que = std::string(p.donde);
-        SCOPED_TRACE(que);
-        const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
-        QFile::remove(archivo);
-        ASSERT_TRUE(QFile::copy(original, archivo));
-        QString salida;
-        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
-        {
-            SqliteTestFile db(archivo); // its journal rolled back
-            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
-        }
+    const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+    matarEnCadaPunto(5, original, archivo, [&](const std::string &que) {
         esperarLaMisma(fotoDe(archivo), que == "confirmado" ? hoy : antes, que);
         actualizar(archivo);
         esperarLaMisma(fotoDe(archivo), hoy, que + ", opened again");
-    }
+    });
     EXPECT_EQ(actualizar(original).state, ado::SqliteUpgradeResult::State::Upgraded);
     esperarLaMisma(fotoDe(original), hoy, "whole");
     SqliteTestFile db(original, true);

@@ -100,6 +100,7 @@ protected:
     void insertLines(const std::vector<LargeLine> &lines);
     QHash<QString, QVector<qint64>> linesInFifths(const QString &by, const QString &from, const QString &to);
     void everyFigureOfTheCases(const std::vector<SummaryCase> &cases, const QString &also = QString());
+    QStringList salesFoundBy(const ranking::RankingState &s, qint64 units);
     void everyFigureIs(const RenderedReport &r, const QHash<QString, QVector<qint64>> &periods,
                        const QHash<QString, QVector<qint64>> &articles, const QHash<QString, QVector<qint64>> &all,
                        const char *name);
@@ -713,6 +714,42 @@ qint64 fifthsOf(const char *typed)
     return negative ? -v : v;
 }
 
+// Lines made at run time: their days and prices kept while they are read.
+struct TypedLines {
+    std::deque<QByteArray> texts;
+    LargeLine line(const QString &day, bool credit, int article, const QByteArray &price, const char *cost,
+                   int customer)
+    {
+        texts.push_back(day.toLatin1());
+        const char *d = texts.back().constData();
+        texts.push_back(price);
+        return LargeLine{d, credit, article, 1, texts.back().constData(), cost, customer};
+    }
+};
+
+// A day of 2022 as FECHA holds it.
+QString dayOf2022(int month, int d)
+{
+    return QStringLiteral("2022-%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
+}
+
+// The sales of each row the request's report shows with the condition that
+// its sales are `units` ten-thousandths, typed with four decimals.
+QStringList StatisticsReports::salesFoundBy(const ranking::RankingState &s, qint64 units)
+{
+    const QString amount = QStringLiteral("%1%2.%3")
+                               .arg(QLatin1String(units < 0 ? "-" : ""))
+                               .arg(std::abs(units) / 10000)
+                               .arg(std::abs(units) % 10000, 4, 10, QLatin1Char('0'));
+    const RenderedReport r =
+        request(s, QStringLiteral("(%1) and {@Col2} = %2").arg(ranking::ArmarReporte(s).seleccion, amount));
+    QStringList found;
+    for (const ReportLine &l : r.lines)
+        if (l.kind == ReportLine::Row)
+            found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
+    return found;
+}
+
 // Lines as sales documents (the lines of one day and article one after the
 // other in one document: one daily row; each other line to a customer of
 // its own), and each line's amounts as typed in hundred-thousandths
@@ -983,12 +1020,9 @@ TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheL
 // statistics step, and the same again.
 TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOfTheirDays)
 {
-    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
+    TypedLines typed;
     const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
-        typed.push_back(day.toLatin1());
-        const char *d = typed.back().constData();
-        typed.push_back(price);
-        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
+        return typed.line(day, credit, article, price, cost, article);
     };
     std::vector<LargeLine> lines;
     for (int d = 1; d <= 30; ++d) {
@@ -1069,17 +1103,7 @@ TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOf
         for (const LargeLine &l : lines)
             if (QLatin1String(l.day).startsWith(QLatin1String(month)) && l.article == article)
                 units += fifthsOf(l.price) / 10 * (l.credit ? -1 : 1);
-        const QString amount = QStringLiteral("%1%2.%3")
-                                   .arg(QLatin1String(units < 0 ? "-" : ""))
-                                   .arg(std::abs(units) / 10000)
-                                   .arg(std::abs(units) % 10000, 4, 10, QLatin1Char('0'));
-        const RenderedReport r =
-            request(s, QStringLiteral("(%1) and {@Col2} = %2").arg(ranking::ArmarReporte(s).seleccion, amount));
-        QStringList found;
-        for (const ReportLine &l : r.lines)
-            if (l.kind == ReportLine::Row)
-                found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
-        EXPECT_EQ(found, QStringList{amountIn(units, 100)}) << month << " " << amount.toStdString();
+        EXPECT_EQ(salesFoundBy(s, units), QStringList{amountIn(units, 100)}) << month;
     }
     // days added to two folded months and a document of a third taken away:
     // the statistics step works those months out again from their days
@@ -1511,37 +1535,32 @@ TEST_F(StatisticsReports, AnAmountConditionSeesTheDepositsTheProfitabilityFolds)
 // and the period by article, with a condition that keeps every row and
 // without one, is the decimal sum of the lines; a condition on a part
 // month's amount finds that month; then days added by the statistics step
-// to a part month and to a whole one, and the same again.
+// to a part month and to a whole one, and the same again; last, a condition
+// on a month not folded yet finds it.
 TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
 {
-    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
+    TypedLines typed;
     const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
-        typed.push_back(day.toLatin1());
-        const char *d = typed.back().constData();
-        typed.push_back(price);
-        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
-    };
-    const auto dayOf = [](int month, int d) {
-        return QStringLiteral("2022-%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
+        return typed.line(day, credit, article, price, cost, article);
     };
     std::vector<LargeLine> lines;
     for (int d = 1; d <= 31; ++d)
         lines.push_back(line(
-            dayOf(7, d), false, 0,
+            dayOf2022(7, d), false, 0,
             QByteArray::number(4987654321098LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90), "1.01"));
-    lines.push_back(line(dayOf(7, 16), false, 0, "0.68", "0")); // the part month's sum ends on ,25
+    lines.push_back(line(dayOf2022(7, 16), false, 0, "0.68", "0")); // the part month's sum ends on ,25
     for (int d = 20; d <= 31; ++d)
-        lines.push_back(line(dayOf(7, d), false, 1, "500000000000.1234", "0.0001"));
+        lines.push_back(line(dayOf2022(7, d), false, 1, "500000000000.1234", "0.0001"));
     for (int d = 1; d <= 10; ++d)
-        lines.push_back(line(dayOf(12, d), true, 2, "45000000000000.01", "0.01"));
+        lines.push_back(line(dayOf2022(12, d), true, 2, "45000000000000.01", "0.01"));
     for (int d = 1; d <= 10; ++d)
-        lines.push_back(line(dayOf(12, d), true, 6, "45000000000000.25", "0.25"));
+        lines.push_back(line(dayOf2022(12, d), true, 6, "45000000000000.25", "0.25"));
     for (int d = 1; d <= 9; ++d)
-        lines.push_back(line(dayOf(12, d), false, 3, "90000000000000.0625", "3"));
-    lines.push_back(line(dayOf(12, 5), false, 4, "50000000000000.25", "40000000000000"));
-    lines.push_back(line(dayOf(12, 8), true, 4, "49999999999999.99", "40000000000000"));
+        lines.push_back(line(dayOf2022(12, d), false, 3, "90000000000000.0625", "3"));
+    lines.push_back(line(dayOf2022(12, 5), false, 4, "50000000000000.25", "40000000000000"));
+    lines.push_back(line(dayOf2022(12, 8), true, 4, "49999999999999.99", "40000000000000"));
     for (int d = 1; d <= 30; ++d)
-        lines.push_back(line(dayOf(9, d), false, 5, "3333333333333.37", "1111111111111.13"));
+        lines.push_back(line(dayOf2022(9, d), false, 5, "3333333333333.37", "1111111111111.13"));
     insertLines(lines);
     m_unitFifths = 10; // the figures in ten-thousandths
     const std::vector<SummaryCase> cases{
@@ -1563,22 +1582,29 @@ TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
             if (l.article == article && QLatin1String(l.day) >= QLatin1String("2022-07-15")
                 && QLatin1String(l.day) <= QLatin1String("2022-12-10"))
                 units += fifthsOf(l.price) / 10 * (l.credit ? -1 : 1);
-        const QString amount = QStringLiteral("%1%2.%3")
-                                   .arg(QLatin1String(units < 0 ? "-" : ""))
-                                   .arg(std::abs(units) / 10000)
-                                   .arg(std::abs(units) % 10000, 4, 10, QLatin1Char('0'));
-        const RenderedReport r =
-            request(s, QStringLiteral("(%1) and {@Col2} = %2").arg(ranking::ArmarReporte(s).seleccion, amount));
-        QStringList found;
-        for (const ReportLine &l : r.lines)
-            if (l.kind == ReportLine::Row)
-                found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
-        EXPECT_EQ(found, QStringList{amountIn(units, 100)}) << article << " " << amount.toStdString();
+        EXPECT_EQ(salesFoundBy(s, units), QStringList{amountIn(units, 100)}) << article;
     }
     // a day added to a part month and one to a whole month
-    insertLines({line(dayOf(7, 31), false, 0, "4987654321098.99", "1.01"),
-                 line(dayOf(9, 30), false, 5, "3333333333333.39", "1")});
+    insertLines({line(dayOf2022(7, 31), false, 0, "4987654321098.99", "1.01"),
+                 line(dayOf2022(9, 30), false, 5, "3333333333333.39", "1")});
     everyFigureOfTheCases(cases, keepsEveryRow);
+    // twenty days of the month not folded yet (February 2026, the demo's
+    // last), 99.753.086.444.295,25: the condition finds its one row
+    std::vector<LargeLine> unfolded{line(QStringLiteral("2026-02-21"), false, 9, "0.95", "0")};
+    for (int d = 1; d <= 20; ++d)
+        unfolded.push_back(
+            line(QStringLiteral("2026-02-%1").arg(d, 2, 10, QLatin1Char('0')), false, 9,
+                 QByteArray::number(4987654321098LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90), "1"));
+    insertLines(unfolded);
+    qint64 units = 0;
+    for (const LargeLine &l : unfolded)
+        units += fifthsOf(l.price) / 10;
+    ASSERT_EQ(units % 2500, 0) << "a number a condition holds as it is";
+    s = everyFigure(0, 0, "01/02/2026", "28/02/2026");
+    s.chkDetalleMensual = 1;
+    EXPECT_EQ(salesFoundBy(s, units), QStringList{amountIn(units, 100)});
+    EXPECT_EQ(rows(QStringLiteral("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO")).value(0).value(0).toString(),
+              QStringLiteral("2026-02-01"));
 }
 
 // The profitability's deposit groups (deposits 1 and 2 in group 1, 3 and 4
@@ -1596,18 +1622,12 @@ TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
 // group's quantity at the article's price.
 TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
 {
-    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
+    TypedLines typed;
     std::vector<LargeLine> lines;
     std::vector<int> deposits;
     const auto add = [&](int month, int d, bool credit, int article, int deposit, const QByteArray &price,
                          const char *cost) {
-        typed.push_back(QStringLiteral("2022-%1-%2")
-                            .arg(month, 2, 10, QLatin1Char('0'))
-                            .arg(d, 2, 10, QLatin1Char('0'))
-                            .toLatin1());
-        const char *day = typed.back().constData();
-        typed.push_back(price);
-        lines.push_back(LargeLine{day, credit, article, 1, typed.back().constData(), cost, article * 4 + deposit});
+        lines.push_back(typed.line(dayOf2022(month, d), credit, article, price, cost, article * 4 + deposit));
         deposits.push_back(deposit);
     };
     for (int d = 1; d <= 31; ++d) {

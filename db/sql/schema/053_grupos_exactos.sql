@@ -1,12 +1,14 @@
--- The profitability's monthly rows with their exact sums: each monthly row
--- of a deposit folded into the four deposit groups as 050_estadisticas.sql
--- folds it (its columns, for every reader of the view), and besides, per
--- group, each amount's exact sum over the row's ESCALA (U<amount><group>:
--- the monthly row's units where it keeps them, else its double; the sum is
+-- The profitability's monthly rows: each monthly row of a deposit with its
+-- amounts folded into the four deposit groups, row by row (the report
+-- engine sums them), as QM_CORVAX_DIA_GRUPOS folds the daily rows
+-- (050_estadisticas.sql): Consumo1 ... ValorVenta4, each value times 1 when
+-- the row's deposit is in group n, else 0; then the monthly row's ESCALA
+-- and, per group, each amount's exact sum over it (U<amount><group>: the
+-- monthly row's units where it keeps them, else its double; the sum is
 -- U... / ESCALA, see 052_sumas_mensuales.sql), which the report engine adds
 -- as the ranking's monthly rows. One text, run by the generator after
 -- 052_sumas_mensuales.sql and by the data layer's upgrade of a database
--- made before it.
+-- whose view gave no ESCALA (which it drops and makes again).
 DROP VIEW IF EXISTS QM_CORVAX_MES_GRUPOS;
 CREATE VIEW QM_CORVAX_MES_GRUPOS AS
 SELECT e.FECHA AS FECHA, e.UNEGOCIO AS UNEGOCIO, e.IDDEPOSITO AS IDDEPOSITO, e.CUENTA AS CUENTA,
