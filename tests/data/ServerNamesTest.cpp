@@ -399,9 +399,10 @@ TEST(NombresDelServidor, TheProgramsOwnExactSumsFoldRows)
                        "rp_suma_exacta(coalesce(u, v), e) AS v FROM #m GROUP BY g ORDER BY g"),
         nullptr, &rs))
         << (c.db().gCnn.Errors().Count() ? c.db().gCnn.Errors()[0].Description.toStdString() : "");
-    EXPECT_EQ(datatest::rowsOf(rs), (QStringList{QStringLiteral("a|899999999999999100|10000|89999999999999.9"),
-                                                 QStringLiteral("b|8999999999999990001|10000|899999999999999"),
-                                                 QStringLiteral("c|1205000|1|120.5")}));
+    EXPECT_EQ(datatest::rowsOf(rs),
+              (QStringList{QStringLiteral("a|899999999999999100|10000|89999999999999.9"),
+                           QStringLiteral("b|8999999999999990001|10000|899999999999999"),
+                           QStringLiteral("c|1205000|1|120.5")}));
 }
 
 // The grouped and distinct selects the server compiles run: a GROUP BY
