@@ -224,7 +224,8 @@ bool unreachableFunction(const QString &name);
 // While one lives on a thread, the statements read there are the program's
 // own: they may call the value functions the program writes into them
 // (rp_diezmilesimos, the report engine's reading of an amount as the
-// grouping reads it) and SQLite's own functions of the statement's values
+// grouping reads it; rp_suma_exacta, rp_unidades_suma and rp_escala, its
+// fold of daily rows into a month's exact sums) and SQLite's own functions of the statement's values
 // (typeof, quote, json, a function registered on the connection), which a
 // caller's statement may not (the server has none of them: 195). Every
 // other rp_... function, and SQLite's that reach beyond the values, stay

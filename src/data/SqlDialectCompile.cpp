@@ -97,7 +97,8 @@ SelectParts selectParts(const QVector<Token> &t, int s)
 
 bool aggregateName(const Token &k)
 {
-    // the server's, and SQLite's own that the program's statements use (TOTAL, GROUP_CONCAT)
+    // the server's, SQLite's own that the program's statements use (TOTAL, GROUP_CONCAT) and the
+    // program's exact sums (YearTotals.h)
     static const QSet<QString> names = {"SUM",
                                         "COUNT",
                                         "AVG",
@@ -115,7 +116,9 @@ bool aggregateName(const Token &k)
                                         "TOTAL",
                                         "GROUP_CONCAT",
                                         "JSON_GROUP_ARRAY",
-                                        "JSON_GROUP_OBJECT"};
+                                        "JSON_GROUP_OBJECT",
+                                        "RP_SUMA_EXACTA",
+                                        "RP_UNIDADES_SUMA"};
     return isNameToken(k) && names.contains(nameOf(k).toUpper());
 }
 

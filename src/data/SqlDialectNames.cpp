@@ -598,9 +598,9 @@ ProgramValueFunctions::~ProgramValueFunctions()
 
 bool unreachableFunction(const QString &name)
 {
-    if (g_programValueFunctions
-        && (name.compare(QLatin1String("rp_diezmilesimos"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("rp_signo_suma"), Qt::CaseInsensitive) == 0))
+    static const QStringList programOwn = {"rp_diezmilesimos", "rp_signo_suma", "rp_suma_exacta", "rp_unidades_suma",
+                                           "rp_escala"};
+    if (g_programValueFunctions && programOwn.contains(name.toLower()))
         return false;
     static const QStringList sqliteOwn = {
         "load_extension",    "fts3_tokenizer", "fts5",       "fts5_source_id", "changes",   "total_changes",

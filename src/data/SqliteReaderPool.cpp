@@ -1,6 +1,7 @@
 #include "SqliteGrouping.h"
 
 #include "SqliteFunctions.h"
+#include "YearTotals.h"
 
 #include <sqlite3.h>
 
@@ -97,7 +98,7 @@ sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
     g_readersOpened.fetch_add(1);
     int rc =
         sqlite3_open_v2(files.front().second.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK && !sqlitefn::registerAll(db))
+    if (rc == SQLITE_OK && (!sqlitefn::registerAll(db) || !statsbuild::registerUnitFunctions(db)))
         rc = SQLITE_ERROR;
     if (rc == SQLITE_OK) {
         quotedNamesOnly(db);

@@ -310,6 +310,35 @@ bool monthSumsStep(sqlite3 *db, QStringList *, QString *error)
             && exec(db, QString::fromStdString(build->body), error) == SQLITE_OK);
 }
 
+// The profitability's monthly rows of a file made before they gave each
+// amount's exact sum beside its double (QM_CORVAX_MES_GRUPOS without
+// ESCALA): the view dropped and made again by the schema's own text
+// (db/sql/schema/053_grupos_exactos.sql), every column it had kept.
+bool groupSumsStep(sqlite3 *db, QStringList *, QString *error)
+{
+    bool read = false;
+    const QVector<QStringList> view = sqliteRows(
+        db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'QM_CORVAX_MES_GRUPOS'"), {},
+        &read);
+    if (!read) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    if (view.isEmpty() || !hasTable(db, "QM_CORVAX_MES"))
+        return true; // no profitability here
+    if (view[0].value(0).contains(QLatin1String("ESCALA"), Qt::CaseInsensitive))
+        return true; // made with them
+    const demodb::SqlFile *creation = demodb::mainSchemaFile("053_grupos_exactos");
+    if (!creation) {
+        *error = QStringLiteral("falta el texto 053_grupos_exactos");
+        return false;
+    }
+    if (exec(db, QString::fromStdString(creation->text), error) != SQLITE_OK)
+        return false;
+    reach(5, QStringLiteral("vista"));
+    return true;
+}
+
 struct Step {
     int version;
     const char *what;
@@ -321,6 +350,7 @@ const Step kSteps[] = {
     {2, "totales anuales", yearlyTotalsStep},
     {3, "exactitud de los totales anuales", yearlyTotalsExactnessStep},
     {4, "sumas exactas de los meses", monthSumsStep},
+    {5, "sumas exactas de los grupos de depósitos", groupSumsStep},
 };
 static_assert(std::size(kSteps) == kSqliteSchemaVersion, "one step a version");
 

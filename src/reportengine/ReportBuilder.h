@@ -135,6 +135,10 @@ private:
     QString m_sourceKind;
     QString m_sourceSql; // "QM_CORVAX_DIA" or a sub-select
     QVariantList m_sourceParams;
+    // The view's rows folded from its tables with each amount's exact sum
+    // over ESCALA (planViewRows), for planExactMonths: the same rows and
+    // parameters as m_sourceSql's. Empty when none.
+    QString m_exactViewRows;
     bool planStorage(ReportConnection *connection, NodePtr *selection, NodePtr *definitionWhere, QStringList *where,
                      QVariantList *params, BuildError *error);
     bool readsWithinViewRows(const QVector<NodePtr> &terms);
@@ -245,7 +249,7 @@ private:
     // The first stage's rows give their scale (ESCALA) after the sums: the
     // grouping divides by it (ado::GroupRequest::scaled).
     bool m_scaledRows = false;
-    bool linearInAmounts(const NodePtr &node, int depth = 0);
+    bool linearInAmounts(const NodePtr &node, int depth = 0, bool anyFactor = false);
     bool integralConstant(const NodePtr &node);
     // Whether every part of the report reads of a row only what a yearly
     // total keeps (ReportStorage.cpp).

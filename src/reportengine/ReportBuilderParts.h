@@ -30,6 +30,9 @@ struct ReportBuilder::StoredView {
     QStringList sums;
     QStringList largest;
     bool tablesHoldItsRows = true;
+    // The monthly table gives each amount's exact sum over its ESCALA in
+    // U<amount> (db/sql/schema/052_sumas_mensuales.sql).
+    bool monthlyUnits = false;
 };
 
 namespace builderparts {

@@ -53,6 +53,7 @@ const ReportBuilder::StoredView *ReportBuilder::storedView(const QString &source
              {QStringLiteral("Consumo"), QStringLiteral("ValorCosto"), QStringLiteral("ValorVenta"),
               QStringLiteral("Filas")},
              {},
+             true,
              true},
             {QStringLiteral("VT_Corvax_grupos"),
              QStringLiteral("QM_CORVAX_DIA_GRUPOS"),
@@ -62,7 +63,8 @@ const ReportBuilder::StoredView *ReportBuilder::storedView(const QString &source
               QStringLiteral("IDARTICULO"), QStringLiteral("ArtMoneda")},
              groupSums,
              {QStringLiteral("ArtCotizacion")},
-             false},
+             false,
+             true},
         };
     }();
     for (const StoredView &v : views)
@@ -75,29 +77,38 @@ namespace {
 
 const QDate kFirstDay(1, 1, 1);
 
-// The rows of the statistics' tables as a union of both reads them (the
-// monthly table has columns of its own after these), and the monthly rows
-// with their exact sums: the units over ESCALA where it holds them (see
-// db/sql/schema/052_sumas_mensuales.sql), the daily rows over a scale of 1.
-const QString kStatColumns = QStringLiteral("FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
-                                            "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas");
-const QString kMonthRows = QStringLiteral("SELECT %1 FROM QM_CORVAX_MES").arg(kStatColumns);
-const QString kDayRows = QStringLiteral("SELECT %1 FROM QM_CORVAX_DIA").arg(kStatColumns);
-const QString kExactMonthRows =
-    QStringLiteral("SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, "
-                   "coalesce(UConsumo, Consumo) AS Consumo, coalesce(UValorCosto, ValorCosto) AS ValorCosto, "
-                   "coalesce(UValorVenta, ValorVenta) AS ValorVenta, Filas, ESCALA FROM QM_CORVAX_MES");
-const QString kScaledDayRows = QStringLiteral("SELECT %1, 1.0 AS ESCALA FROM QM_CORVAX_DIA").arg(kStatColumns);
+// What folds a table's rows into a view's: the row keys, the columns of
+// which a view's row takes the largest and those it sums.
+struct ViewRowColumns {
+    const QStringList &keys, &largest, &sums;
+};
 
-// The rows of a stored view's table for a union of its daily and monthly
-// rows.
-QString tableRows(const QString &table)
+// Whether a summed column of a view is one of the stored amounts (Consumo,
+// ValorCosto, ValorVenta; a deposit group's Consumo1 ... ValorVenta4).
+bool amountColumn(const QString &column)
 {
-    if (table == QLatin1String("QM_CORVAX_MES"))
-        return kMonthRows;
-    if (table == QLatin1String("QM_CORVAX_DIA"))
-        return kDayRows;
-    return QStringLiteral("SELECT * FROM %1").arg(table);
+    static const QRegularExpression amount(QStringLiteral("^(Consumo|ValorCosto|ValorVenta)[1-4]?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return amount.match(column).hasMatch();
+}
+
+// The rows of a stored view's table as a union of its daily and monthly
+// rows reads them (the monthly table has columns of its own after these:
+// the day or month, the row keys, the deposit, the largest and the sums);
+// `scaled`, each amount over its scale: the monthly rows' exact sums (the
+// table's U<amount> over ESCALA where it holds them, see
+// db/sql/schema/052_sumas_mensuales.sql), the daily rows over a scale of 1.
+QString tableRows(const ViewRowColumns &view, const QString &table, bool monthly, bool scaled)
+{
+    QStringList columns = QStringList(QStringLiteral("FECHA")) + view.keys;
+    if (!view.keys.contains(QLatin1String("IDDEPOSITO")))
+        columns << QStringLiteral("IDDEPOSITO");
+    columns += view.largest;
+    for (const QString &c : view.sums)
+        columns << (scaled && monthly && amountColumn(c) ? QStringLiteral("coalesce(U%1, %1) AS %1").arg(c) : c);
+    if (scaled)
+        columns << (monthly ? QStringLiteral("ESCALA") : QStringLiteral("1.0 AS ESCALA"));
+    return QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table);
 }
 const QDate kLastDay(9999, 12, 31);
 
@@ -375,6 +386,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     m_sourceKind.clear();
     m_sourceSql = m_def.source;
     m_sourceParams.clear();
+    m_exactViewRows.clear();
     const StoredView *view = storedView(m_def.source);
     if (!view)
         return true;
@@ -423,6 +435,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     DayRanges whole, part;
     splitWholeMonths(days, unfolded, &whole, &part);
     part = merged(part);
+    const ViewRowColumns columns{view->rowKeys, view->largest, view->sums};
     if (part.isEmpty()) {
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), whole, params);
     } else if (whole.isEmpty()) {
@@ -433,15 +446,17 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
         // Only the months not folded yet come from the daily rows: the
         // period stays one condition on t0 (its month parts can be read in
         // parallel), the boundary splits the tables.
-        m_sourceSql = QStringLiteral("(%1 WHERE FECHA < ? UNION ALL %2 WHERE FECHA >= ?)")
-                          .arg(tableRows(view->monthly), tableRows(view->daily));
+        m_sourceSql =
+            QStringLiteral("(%1 WHERE FECHA < ? UNION ALL %2 WHERE FECHA >= ?)")
+                .arg(tableRows(columns, view->monthly, true, false), tableRows(columns, view->daily, false, false));
         m_sourceParams << isoDay(unfolded) << isoDay(unfolded);
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), merged(whole + part), params);
     } else {
         const QString monthly = betweenSql(QStringLiteral("FECHA"), whole, &m_sourceParams);
         const QString daily = betweenSql(QStringLiteral("FECHA"), part, &m_sourceParams);
         m_sourceSql = QStringLiteral("(%1 WHERE %2 UNION ALL %3 WHERE %4)")
-                          .arg(tableRows(view->monthly), monthly, tableRows(view->daily), daily);
+                          .arg(tableRows(columns, view->monthly, true, false), monthly,
+                               tableRows(columns, view->daily, false, false), daily);
     }
     return true;
 }
@@ -466,29 +481,56 @@ bool ReportBuilder::readsWithinViewRows(const QVector<NodePtr> &terms)
 
 namespace {
 
-// What folds a table's rows into a view's: the row keys, the columns of
-// which a view's row takes the largest and those it sums.
-struct ViewRowColumns {
-    const QStringList &keys, &largest, &sums;
+// How a fold adds up the amounts of the rows it folds into one.
+enum class Folding {
+    Doubles, // SUM: the server's own
+    Nearest, // the double nearest each exact sum (rp_suma_exacta), as a monthly row holds it
+    Scaled,  // each exact sum in units over the row's ESCALA, as a monthly row keeps them (rp_escala)
 };
 
 // The rows of `table` within `days` folded into the view's rows: one per
-// day or month and row key, the amounts summed.
+// day or month and row key, the amounts summed as `folding` says; with
+// `overScale`, the table gives each amount's value over its ESCALA in
+// U<amount> (a monthly row's exact sums).
 QString viewRowsSql(const ViewRowColumns &view, const QString &table, bool monthly, const DayRanges &days,
-                    QVariantList *params)
+                    QVariantList *params, Folding folding, bool overScale)
 {
     // a month grouped by the expression its first day is made of, which the server compiles
     QStringList select{monthly ? QStringLiteral("LEFT(FECHA, 8) + '01' AS FECHA") : QStringLiteral("FECHA")};
     QStringList group{monthly ? QStringLiteral("LEFT(FECHA, 8)") : QStringLiteral("FECHA")};
     select += view.keys;
     group += view.keys;
+    QStringList folded = QStringList(QStringLiteral("FECHA")) + view.keys + view.largest, outer = folded, units;
     for (const QString &c : view.largest)
         select << QStringLiteral("MAX(%1) AS %1").arg(c);
-    for (const QString &c : view.sums)
-        select << QStringLiteral("SUM(%1) AS %1").arg(c);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %4")
-        .arg(select.join(QStringLiteral(", ")), table, betweenSql(QStringLiteral("FECHA"), days, params),
-             group.join(QStringLiteral(", ")));
+    for (const QString &c : view.sums) {
+        folded << c;
+        if (folding == Folding::Doubles || !amountColumn(c)) {
+            select << QStringLiteral("SUM(%1) AS %1").arg(c);
+            outer << c;
+            continue;
+        }
+        const QString value = overScale ? QStringLiteral("U%1, ESCALA").arg(c) : c;
+        select << QStringLiteral("rp_suma_exacta(%1) AS %2").arg(value, c);
+        if (folding == Folding::Scaled) {
+            select << QStringLiteral("rp_unidades_suma(%1) AS U%2").arg(value, c);
+            folded << QStringLiteral("U") + c;
+            units << QStringLiteral("U") + c;
+            outer << QStringLiteral("CASE WHEN ESCALA > 1 THEN U%1 ELSE %1 END AS %1").arg(c);
+        } else {
+            outer << c;
+        }
+    }
+    const QString rows = QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %4")
+                             .arg(select.join(QStringLiteral(", ")), table,
+                                  betweenSql(QStringLiteral("FECHA"), days, params), group.join(QStringLiteral(", ")));
+    if (folding != Folding::Scaled)
+        return rows;
+    // the row's scale from the units of its sums, then each sum over it
+    outer << QStringLiteral("ESCALA");
+    return QStringLiteral("SELECT %1 FROM (SELECT %2, rp_escala(%3) AS ESCALA FROM (%4) f) s")
+        .arg(outer.join(QStringLiteral(", ")), folded.join(QStringLiteral(", ")), units.join(QStringLiteral(", ")),
+             rows);
 }
 
 } // namespace
@@ -498,15 +540,25 @@ QString viewRowsSql(const ViewRowColumns &view, const QString &table, bool month
 // monthly report the days of a month not folded yet or of part of a month,
 // the profitability's groups the deposits of each day or month. The period
 // is then worked out inside (a folded month is dated its first day). False
-// when the tables hold the view's rows of the report's period.
+// when the tables hold the view's rows of the report's period. On the
+// embedded database a folded row's amounts are the doubles nearest their
+// exact sums, as a monthly row's; the same rows with the exact sums over
+// their scale (m_exactViewRows) serve planExactMonths.
 bool ReportBuilder::planViewRows(const DayRanges &days, const QDate &unfolded)
 {
     const StoredView &view = *m_stored;
     const ViewRowColumns folded{view.rowKeys, view.largest, view.sums};
+    const bool exact = !m_amountUnits.isEmpty() && view.monthlyUnits;
+    const Folding folding = exact ? Folding::Nearest : Folding::Doubles;
+    QVariantList exactParams;
     if (m_sourceKind == QLatin1String("D")) {
         if (view.tablesHoldItsRows)
             return false;
-        m_sourceSql = QStringLiteral("(%1)").arg(viewRowsSql(folded, view.daily, false, days, &m_sourceParams));
+        m_sourceSql =
+            QStringLiteral("(%1)").arg(viewRowsSql(folded, view.daily, false, days, &m_sourceParams, folding, false));
+        if (exact)
+            m_exactViewRows = QStringLiteral("(%1)").arg(
+                viewRowsSql(folded, view.daily, false, days, &exactParams, Folding::Scaled, false));
         return true;
     }
     DayRanges whole, part;
@@ -514,18 +566,29 @@ bool ReportBuilder::planViewRows(const DayRanges &days, const QDate &unfolded)
     part = merged(part);
     if (part.isEmpty() && view.tablesHoldItsRows)
         return false;
-    QStringList branches;
+    QStringList branches, exactBranches;
     if (!whole.isEmpty() || part.isEmpty()) {
-        QStringList columns = QStringList(QStringLiteral("FECHA")) + view.rowKeys + view.largest + view.sums;
-        branches << (view.tablesHoldItsRows
-                         ? QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                               .arg(columns.join(QStringLiteral(", ")), view.monthly,
-                                    betweenSql(QStringLiteral("FECHA"), merged(whole), &m_sourceParams))
-                         : viewRowsSql(folded, view.monthly, true, merged(whole), &m_sourceParams));
+        const DayRanges months = merged(whole);
+        if (view.tablesHoldItsRows) {
+            for (const bool scaled : {false, true})
+                (scaled ? exactBranches : branches)
+                    << QStringLiteral("%1 WHERE %2")
+                           .arg(tableRows(folded, view.monthly, true, scaled),
+                                betweenSql(QStringLiteral("FECHA"), months, scaled ? &exactParams : &m_sourceParams));
+        } else {
+            branches << viewRowsSql(folded, view.monthly, true, months, &m_sourceParams, folding, exact);
+            exactBranches << viewRowsSql(folded, view.monthly, true, months, &exactParams, Folding::Scaled, true);
+        }
     }
-    if (!part.isEmpty())
-        branches << viewRowsSql(folded, view.daily, true, part, &m_sourceParams);
+    if (!part.isEmpty()) {
+        branches << viewRowsSql(folded, view.daily, true, part, &m_sourceParams, folding, false);
+        exactBranches << viewRowsSql(folded, view.daily, true, part, &exactParams, Folding::Scaled, false);
+    }
     m_sourceSql = QLatin1Char('(') + branches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
+    // the same rows, their parameters in the same order
+    Q_ASSERT(exactParams == m_sourceParams);
+    if (exact)
+        m_exactViewRows = QLatin1Char('(') + exactBranches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
     return true;
 }
 
@@ -643,39 +706,47 @@ int ReportBuilder::yearTotalsReports()
 }
 
 // Whether a sum's formula is a sum of the stored amounts (Consumo,
-// ValorCosto, ValorVenta) each times an integer: the sum of its values over
-// the rows is then the same formula of the rows' sums, to the unit of
-// 1/10,000 the report adds them in.
-bool ReportBuilder::linearInAmounts(const NodePtr &node, int depth)
+// ValorCosto, ValorVenta; a deposit group's Consumo1 ...) each times an
+// integer: the sum of its values over the rows is then the same formula of
+// the rows' sums, to the unit of 1/10,000 the report adds them in. With
+// `anyFactor`, each times any factor that reads no amount (a price): a
+// row's value over its scale is then still the row's figure.
+bool ReportBuilder::linearInAmounts(const NodePtr &node, int depth, bool anyFactor)
 {
     if (!node || depth > 50)
         return false;
     switch (node->kind) {
-    case Node::Field:
-        return isSourceField(node, "Consumo") || isSourceField(node, "ValorCosto") || isSourceField(node, "ValorVenta");
-    case Node::FormulaRef: return linearInAmounts(formulaTree(node->name), depth + 1);
-    case Node::Unary: return node->name == QLatin1String("-") && linearInAmounts(node->args.value(0), depth + 1);
+    case Node::Field: return isSourceField(node, node->field.toLatin1().constData()) && amountColumn(node->field);
+    case Node::FormulaRef: return linearInAmounts(formulaTree(node->name), depth + 1, anyFactor);
+    case Node::Unary:
+        return node->name == QLatin1String("-") && linearInAmounts(node->args.value(0), depth + 1, anyFactor);
     case Node::Call: // a number read as a number
         return node->args.size() == 1
             && (node->name.compare(QLatin1String("tonumber"), Qt::CaseInsensitive) == 0
                 || node->name.compare(QLatin1String("cdbl"), Qt::CaseInsensitive) == 0)
-            && linearInAmounts(node->args.at(0), depth + 1);
+            && linearInAmounts(node->args.at(0), depth + 1, anyFactor);
     case Node::If: {
         QStringList fields;
         collectAllFields(node->args.value(0), &fields);
         FormulaError fe;
         const QVariant c = fields.isEmpty() ? evaluate(node->args.value(0), constantContext(), &fe) : QVariant();
         return fields.isEmpty() && !fe.isSet()
-            && linearInAmounts(truthValue(c) ? node->args.value(1) : node->args.value(2), depth + 1);
+            && linearInAmounts(truthValue(c) ? node->args.value(1) : node->args.value(2), depth + 1, anyFactor);
     }
     case Node::Binary:
         if (node->args.size() != 2)
             return false;
         if (node->name == QLatin1String("+") || node->name == QLatin1String("-"))
-            return linearInAmounts(node->args.at(0), depth + 1) && linearInAmounts(node->args.at(1), depth + 1);
-        if (node->name == QLatin1String("*"))
-            return (integralConstant(node->args.at(0)) && linearInAmounts(node->args.at(1), depth + 1))
-                || (linearInAmounts(node->args.at(0), depth + 1) && integralConstant(node->args.at(1)));
+            return linearInAmounts(node->args.at(0), depth + 1, anyFactor)
+                && linearInAmounts(node->args.at(1), depth + 1, anyFactor);
+        if (node->name == QLatin1String("*")) {
+            // a whole number, or with `anyFactor` any factor that reads no amount (a price)
+            const auto factor = [&](const NodePtr &f) {
+                return anyFactor ? !readsStoredAmount(f) : integralConstant(f);
+            };
+            return (factor(node->args.at(0)) && linearInAmounts(node->args.at(1), depth + 1, anyFactor))
+                || (linearInAmounts(node->args.at(0), depth + 1, anyFactor) && factor(node->args.at(1)));
+        }
         return false;
     default: return false;
     }
@@ -831,10 +902,7 @@ bool ReportBuilder::readsStoredAmount(const NodePtr &tree)
         const QString table = ref.section(QLatin1Char('.'), 0, -2), field = ref.section(QLatin1Char('.'), -1);
         const bool source = table.compare(m_def.source, Qt::CaseInsensitive) == 0
             || m_def.sourceAliases.contains(table, Qt::CaseInsensitive);
-        return source
-            && (field.compare(QLatin1String("Consumo"), Qt::CaseInsensitive) == 0
-                || field.compare(QLatin1String("ValorCosto"), Qt::CaseInsensitive) == 0
-                || field.compare(QLatin1String("ValorVenta"), Qt::CaseInsensitive) == 0);
+        return source && amountColumn(field);
     });
 }
 
@@ -848,13 +916,18 @@ bool ReportBuilder::readsStoredAmount(const NodePtr &tree)
 // folded yet) come over a scale of 1.
 bool ReportBuilder::planExactMonths(QVector<Condition> *conditions, Sums *sums)
 {
-    if (!m_stored || m_stored->monthly != QLatin1String("QM_CORVAX_MES") || m_sourceKind != QLatin1String("M"))
+    const bool folded = !m_exactViewRows.isEmpty();
+    if (!m_stored || !m_stored->monthlyUnits || (m_sourceKind != QLatin1String("M") && !folded))
         return false;
+    const ViewRowColumns columns{m_stored->rowKeys, m_stored->largest, m_stored->sums};
+    const QString monthRows = tableRows(columns, m_stored->monthly, true, false),
+                  dayRows = tableRows(columns, m_stored->daily, false, false);
     const bool wholeTable = m_sourceSql == m_stored->monthly;
-    if (!wholeTable && (!m_sourceSql.contains(kMonthRows) || m_sourceSql.contains(QLatin1String("GROUP BY"))))
-        return false; // the daily rows alone, or the view's rows folded from the tables
+    if (!wholeTable && !folded && (!m_sourceSql.contains(monthRows) || m_sourceSql.contains(QLatin1String("GROUP BY"))))
+        return false; // the daily rows alone, or the view's rows folded from the tables by a server
+    // a price times a quantity read over its scale is the row's figure
     for (const ActiveColumn &c : m_columns)
-        if (c.sumIndex >= 0 && !linearInAmounts(c.value))
+        if (c.sumIndex >= 0 && !linearInAmounts(c.value, 0, true))
             return false;
     const auto reads = [this](const NodePtr &tree) { return readsStoredAmount(tree); };
     if (std::any_of(m_levels.cbegin(), m_levels.cend(), reads)
@@ -871,8 +944,10 @@ bool ReportBuilder::planExactMonths(QVector<Condition> *conditions, Sums *sums)
             continue;
         if (m_amountUnits.isEmpty())
             return false;
-        for (const char *amount : {"Consumo", "ValorCosto", "ValorVenta"}) {
-            const QString field = QStringLiteral("t0.[%1]").arg(QLatin1String(amount));
+        for (const QString &amount : m_stored->sums) {
+            if (!amountColumn(amount))
+                continue;
+            const QString field = QStringLiteral("t0.[%1]").arg(amount);
             const QString read = QStringLiteral("%1(%2)").arg(m_amountUnits, field);
             const QString overScale = QStringLiteral("%1(%2, t0.[ESCALA])").arg(m_amountUnits, field);
             c.sql.replace(read, overScale, Qt::CaseInsensitive);
@@ -881,10 +956,13 @@ bool ReportBuilder::planExactMonths(QVector<Condition> *conditions, Sums *sums)
         }
     }
     *conditions = scaled;
-    if (wholeTable)
-        m_sourceSql = QLatin1Char('(') + kExactMonthRows + QLatin1Char(')');
+    if (folded)
+        m_sourceSql = m_exactViewRows;
+    else if (wholeTable)
+        m_sourceSql = QLatin1Char('(') + tableRows(columns, m_stored->monthly, true, true) + QLatin1Char(')');
     else
-        m_sourceSql.replace(kMonthRows, kExactMonthRows).replace(kDayRows, kScaledDayRows);
+        m_sourceSql.replace(monthRows, tableRows(columns, m_stored->monthly, true, true))
+            .replace(dayRows, tableRows(columns, m_stored->daily, false, true));
     scaleSums(sums);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "DB_Dll.h"
 #include "DataTestSupport.h"
 #include "MsgBox.h"
+#include "SqlDialect.h"
 #include "SqliteGlobalTables.h"
 #include "SqliteRowReader.h"
 #include "TestSupport.h"
@@ -245,9 +246,12 @@ const Nombre kNombres[] = {
     {"SELECT dbo.rp_unidades(1.5) AS x", 195},
     {"SELECT IdCliente FROM MA_CLIENTES WHERE rp_rowcount() > 0", 195},
     {"INSERT INTO T_LOG (Texto) VALUES (rp_convert('int', '1'))", 195},
-    // the reading of an amount the report engine writes into its own statements
+    // the reading of an amount and the exact sums the report engine writes into its own statements
     {"SELECT rp_diezmilesimos(1.5) AS x", 195},
     {"SELECT rp_signo_suma(1, 2, -2) AS x", 195},
+    {"SELECT rp_suma_exacta(Saldo) AS x FROM MA_CLIENTES", 195},
+    {"SELECT rp_unidades_suma(Saldo, 1) AS x FROM MA_CLIENTES", 195},
+    {"SELECT rp_escala(1, 2, 3) AS x", 195},
     // SQLite's functions that reach beyond the values
     {"SELECT load_extension('evil9') AS x", 195, "'load_extension' no es un nombre de función integrado reconocido."},
     {"SELECT sqlite_version() AS x", 195},
@@ -372,6 +376,34 @@ TEST(NombresDelServidor, TheProgramsOwnFormsStillRun)
             const Respuesta r = camino.correr(c, QString::fromUtf8(s));
             EXPECT_TRUE(r.corrio) << camino.nombre << ": " << s << ": " << r.texto.toStdString();
         }
+}
+
+// The program's own statements fold rows with the exact sums of the
+// statistics (the report engine's folded months): daily values summed to
+// their units past what a double holds, units over a scale of 10.000 added
+// as they are, the row's scale from its units; a caller's statement may not
+// (above).
+TEST(NombresDelServidor, TheProgramsOwnExactSumsFoldRows)
+{
+    Caminos c;
+    ASSERT_TRUE(c.abiertas());
+    const sqldialect::ProgramValueFunctions own;
+    ado::Recordset rs;
+    ASSERT_TRUE(c.db().EjecutaConsultaSQL(
+        QStringLiteral("CREATE TABLE #m (g varchar(1), v float, u bigint, e float); "
+                       "INSERT INTO #m (g, v, e) VALUES ('a', 29999999999999.97, 1), ('a', 29999999999999.97, 1), "
+                       "('a', 29999999999999.97, 1); "
+                       "INSERT INTO #m (g, u, e) VALUES ('b', 8999999999999991000, 10000), ('b', -1000, 10000); "
+                       "INSERT INTO #m (g, v, e) VALUES ('b', 0.0001, 1), ('c', 100.5, 1), ('c', 20, 1); "
+                       "SELECT g, rp_unidades_suma(coalesce(u, v), e) AS u, "
+                       "rp_escala(rp_unidades_suma(coalesce(u, v), e)) AS e, "
+                       "rp_suma_exacta(coalesce(u, v), e) AS v FROM #m GROUP BY g ORDER BY g"),
+        nullptr, &rs))
+        << (c.db().gCnn.Errors().Count() ? c.db().gCnn.Errors()[0].Description.toStdString() : "");
+    EXPECT_EQ(datatest::rowsOf(rs),
+              (QStringList{QStringLiteral("a|899999999999999100|10000|89999999999999.9"),
+                           QStringLiteral("b|8999999999999990001|10000|899999999999999"),
+                           QStringLiteral("c|1205000|1|120.5")}));
 }
 
 // The grouped and distinct selects the server compiles run: a GROUP BY

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -370,12 +371,13 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
     EXPECT_EQ(objetos.erase("index|IX_QM_CORVAX_ANIO_ANIO|QM_CORVAX_ANIO|CREATE INDEX IX_QM_CORVAX_ANIO_ANIO ON "
                             "QM_CORVAX_ANIO (FECHA)|"),
               1u);
-    // the monthly index as a file made today has it, analysed again
+    // the monthly index as a file made today has it, analysed again, and the
+    // view of the monthly rows by deposit group as today's
     const Foto hoy = fotoDe(archivoDeHoy());
     const auto delIndiceMensual = [](const std::set<std::string> &todos) {
         std::set<std::string> out;
         for (const std::string &o : todos)
-            if (o.find("IX_QM_CORVAX_MES_FECHA|") != std::string::npos)
+            if (o.find("IX_QM_CORVAX_MES_FECHA|") != std::string::npos || o.rfind("view|QM_CORVAX_MES_GRUPOS|", 0) == 0)
                 out.insert(o);
         return out;
     };
@@ -522,6 +524,10 @@ const Punto kPuntos[] = {
     {4, "procedimientos", 1},
     {4, "antes de confirmar", 1},
     {4, "confirmado", 1},
+    {5, "inicio", 1},
+    {5, "vista", 1},
+    {5, "antes de confirmar", 1},
+    {5, "confirmado", 1},
 };
 
 // Runs the road on `archivo` in a child process (this program, the case
@@ -540,6 +546,29 @@ bool matarEn(const QString &archivo, const Punto &p, QString *salida)
     const bool termino = hija.waitForFinished(120000);
     *salida = QString::fromLocal8Bit(hija.readAll());
     return termino && hija.exitStatus() == QProcess::CrashExit;
+}
+
+// A copy of `original` at `archivo` killed at each point of step `version`,
+// its journal rolled back and the file checked whole; then `comprobar` with
+// the point's name.
+void matarEnCadaPunto(int version, const QString &original, const QString &archivo,
+                      const std::function<void(const std::string &que)> &comprobar)
+{
+    for (const Punto &p : kPuntos) {
+        if (p.version != version)
+            continue;
+        const std::string que = std::string(p.donde);
+        SCOPED_TRACE(que);
+        QFile::remove(archivo);
+        ASSERT_TRUE(QFile::copy(original, archivo));
+        QString salida;
+        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
+        {
+            SqliteTestFile db(archivo); // its journal rolled back
+            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
+        }
+        comprobar(que);
+    }
 }
 
 } // namespace
@@ -604,6 +633,18 @@ TEST(ActualizacionDeLaBase, UnProcesoMuertoEnCualquierPuntoNoDejaNadaAMedias)
     }
 }
 
+// The view of the monthly rows by deposit group of the versions before
+// their exact sums, as the schema of then makes it.
+std::string vistaDeGruposDeAntes()
+{
+    const std::string estadisticas =
+        testsupport::readAll(carpetaAnterior() + QStringLiteral("/schema/050_estadisticas.sql")).toStdString();
+    const size_t desde = estadisticas.find("CREATE VIEW QM_CORVAX_MES_GRUPOS");
+    EXPECT_NE(desde, std::string::npos);
+    return desde == std::string::npos ? std::string()
+                                      : estadisticas.substr(desde, estadisticas.find(';', desde) - desde);
+}
+
 // A file of the version before the months' exact sums, made as its generator
 // made it (today's file with the monthly table's layout of then: no units
 // nor scale, the index without them, each monthly value the running sum of
@@ -618,6 +659,7 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
     QFile::setPermissions(original, QFile::ReadOwner | QFile::WriteOwner);
     {
         SqliteTestFile db(original);
+        ASSERT_TRUE(db.exec("DROP VIEW QM_CORVAX_MES_GRUPOS; " + vistaDeGruposDeAntes() + ";")) << db.lastError();
         ASSERT_TRUE(db.exec("DROP INDEX IX_QM_CORVAX_MES_FECHA; ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorVenta; "
                             "ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorCosto; "
                             "ALTER TABLE QM_CORVAX_MES DROP COLUMN UConsumo; "
@@ -655,31 +697,74 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
     const Foto antes = fotoDe(original);
     Foto hoy = foto(archivoDeHoy());
     hoy.version = ado::kSqliteSchemaVersion; // the fixture records none
-    for (const Punto &p : kPuntos) {
-        if (p.version != 4)
-            continue;
-        const std::string que = std::string(p.donde);
-        SCOPED_TRACE(que);
-        const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
-        QFile::remove(archivo);
-        ASSERT_TRUE(QFile::copy(original, archivo));
-        QString salida;
-        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
-        {
-            SqliteTestFile db(archivo); // its journal rolled back
-            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
-        }
-        if (que == "confirmado")
-            esperarLaMisma(foto(archivo), hoy, que);
-        else
+    const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+    matarEnCadaPunto(4, original, archivo, [&](const std::string &que) {
+        if (que == "confirmado") {
+            // the rows of today's file; the step after it (the groups' view) still to come
+            const Foto f = foto(archivo);
+            EXPECT_EQ(f.version, 4);
+            EXPECT_EQ(f.filas, hoy.filas);
+        } else {
             esperarLaMisma(fotoDe(archivo), antes, que);
+        }
         actualizar(archivo);
         esperarLaMisma(foto(archivo), hoy, que + ", opened again");
         EXPECT_EQ(totalesDeHoy(archivo), 0);
-    }
+    });
     EXPECT_EQ(actualizar(original).state, ado::SqliteUpgradeResult::State::Upgraded);
     esperarLaMisma(foto(original), hoy, "whole");
     EXPECT_EQ(totalesDeHoy(original), 0);
+}
+
+// A file of the version before the profitability's exact sums (its view of
+// the monthly rows by deposit group as 050_estadisticas.sql makes it, no
+// ESCALA nor units): killed at each point of the step, it is left as it
+// was; then brought whole, it is a file made today (the view's text and
+// every row), the view's columns of then are all there and the exact sums
+// of a group read back as its monthly rows' units.
+TEST(ActualizacionDeLaBase, LosGruposDeLaVersionAnteriorLleganASusSumasExactas)
+{
+    testsupport::TempProgramFolder carpeta(false);
+    const QString original = carpeta.file(QStringLiteral("version4.sqlite"));
+    ASSERT_TRUE(QFile::copy(archivoDeHoy(), original));
+    QFile::setPermissions(original, QFile::ReadOwner | QFile::WriteOwner);
+    std::vector<std::string> columnasDeAntes;
+    {
+        SqliteTestFile db(original);
+        ASSERT_TRUE(db.exec("DROP VIEW QM_CORVAX_MES_GRUPOS; " + vistaDeGruposDeAntes() + "; PRAGMA user_version = 4"))
+            << db.lastError();
+        for (const auto &c : db.rows("SELECT name FROM pragma_table_info('QM_CORVAX_MES_GRUPOS')"))
+            columnasDeAntes.push_back(c.at(0));
+        ASSERT_EQ(columnasDeAntes.size(), 20u);
+    }
+    const Foto antes = fotoDe(original);
+    Foto hoy = fotoDe(archivoDeHoy());
+    hoy.version = ado::kSqliteSchemaVersion; // the fixture records none
+    ASSERT_NE(antes.objetos, hoy.objetos);
+    const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+    matarEnCadaPunto(5, original, archivo, [&](const std::string &que) {
+        esperarLaMisma(fotoDe(archivo), que == "confirmado" ? hoy : antes, que);
+        actualizar(archivo);
+        esperarLaMisma(fotoDe(archivo), hoy, que + ", opened again");
+    });
+    EXPECT_EQ(actualizar(original).state, ado::SqliteUpgradeResult::State::Upgraded);
+    esperarLaMisma(fotoDe(original), hoy, "whole");
+    SqliteTestFile db(original, true);
+    std::vector<std::string> columnas;
+    for (const auto &c : db.rows("SELECT name FROM pragma_table_info('QM_CORVAX_MES_GRUPOS')"))
+        columnas.push_back(c.at(0));
+    EXPECT_EQ(std::vector<std::string>(columnas.begin(), columnas.begin() + 20), columnasDeAntes);
+    // group 1's units over the scale are its deposits' monthly units, row by row
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES_GRUPOS g JOIN QM_CORVAX_MES m ON m.rowid = "
+                         "(SELECT rowid FROM QM_CORVAX_MES x WHERE x.FECHA = g.FECHA AND x.IDARTICULO IS g.IDARTICULO "
+                         "AND x.CUENTA IS g.CUENTA AND x.IDDEPOSITO IS g.IDDEPOSITO AND x.UNEGOCIO IS g.UNEGOCIO "
+                         "AND x.IDVENDEDOR IS g.IDVENDEDOR AND x.ArtMoneda IS g.ArtMoneda "
+                         "AND x.ArtCotizacion IS g.ArtCotizacion) "
+                         "WHERE g.ESCALA IS NOT m.ESCALA OR (g.UValorVenta1 <> 0 "
+                         "AND g.UValorVenta1 IS NOT coalesce(m.UValorVenta, m.ValorVenta))"),
+              0);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES_GRUPOS"),
+              db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES"));
 }
 
 // A file of the version that already kept the yearly totals, before their
@@ -823,9 +908,10 @@ TEST(ActualizacionDeLaBase, LosArchivosQueNoSeActualizanSeAbrenComoEstan)
     const QStringList log = lineasDelLog(carpeta.path());
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].contains(QStringLiteral("está en uso por otro usuario o proceso: se abrió sin actualizarla de "
-                                               "la versión 0 a la 4; se actualizará al abrirla de nuevo.")))
+                                               "la versión 0 a la %1; se actualizará al abrirla de nuevo.")
+                                    .arg(ado::kSqliteSchemaVersion)))
         << log[0].toStdString();
-    EXPECT_TRUE(
-        log[1].contains(QStringLiteral("es de sólo lectura: se abrió sin actualizarla de la versión 0 a la 4.")))
+    EXPECT_TRUE(log[1].contains(QStringLiteral("es de sólo lectura: se abrió sin actualizarla de la versión 0 a la %1.")
+                                    .arg(ado::kSqliteSchemaVersion)))
         << log[1].toStdString();
 }

@@ -100,7 +100,8 @@ protected:
     void sameFiguresWithAndWithoutTheTotals(const std::vector<YearlyCase> &cases);
     void insertLines(const std::vector<LargeLine> &lines);
     QHash<QString, QVector<qint64>> linesInFifths(const QString &by, const QString &from, const QString &to);
-    void everyFigureOfTheCases(const std::vector<SummaryCase> &cases);
+    void everyFigureOfTheCases(const std::vector<SummaryCase> &cases, const QString &also = QString());
+    QStringList salesFoundBy(const ranking::RankingState &s, qint64 units);
     void everyFigureIs(const RenderedReport &r, const QHash<QString, QVector<qint64>> &periods,
                        const QHash<QString, QVector<qint64>> &articles, const QHash<QString, QVector<qint64>> &all,
                        const char *name);
@@ -589,6 +590,14 @@ public:
         m_typed.push_back(price);
         return LargeLine{d, credit, article, 1, m_typed.back().constData(), cost, article};
     }
+    // the same to the customer `customer`
+    LargeLine line(const QString &day, bool credit, int article, const QByteArray &price, const char *cost,
+                   int customer)
+    {
+        LargeLine l = (*this)(day, credit, article, price, cost);
+        l.customer = customer;
+        return l;
+    }
     // one line a day of `month` ("2022-07") from its first day to `last`
     void daily(std::vector<LargeLine> *out, const char *month, int last, bool credit, int article, const char *price,
                const char *cost)
@@ -762,6 +771,29 @@ qint64 fifthsOf(const char *typed)
     return negative ? -v : v;
 }
 
+// A day of 2022 as FECHA holds it.
+QString dayOf2022(int month, int d)
+{
+    return QStringLiteral("2022-%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
+}
+
+// The sales of each row the request's report shows with the condition that
+// its sales are `units` ten-thousandths, typed with four decimals.
+QStringList StatisticsReports::salesFoundBy(const ranking::RankingState &s, qint64 units)
+{
+    const QString amount = QStringLiteral("%1%2.%3")
+                               .arg(QLatin1String(units < 0 ? "-" : ""))
+                               .arg(std::abs(units) / 10000)
+                               .arg(std::abs(units) % 10000, 4, 10, QLatin1Char('0'));
+    const RenderedReport r =
+        request(s, QStringLiteral("(%1) and {@Col2} = %2").arg(ranking::ArmarReporte(s).seleccion, amount));
+    QStringList found;
+    for (const ReportLine &l : r.lines)
+        if (l.kind == ReportLine::Row)
+            found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
+    return found;
+}
+
 // Lines as sales documents (the lines of one day and article one after the
 // other in one document: one daily row; each other line to a customer of
 // its own), and each line's amounts as typed in hundred-thousandths
@@ -905,8 +937,9 @@ void StatisticsReports::everyFigureIs(const RenderedReport &r, const QHash<QStri
 
 // Each case's report: every printed figure (each day's or month's, each
 // article's, the total) against the decimal sum of its lines worked out in
-// integers of hundred-thousandths from the amounts as typed.
-void StatisticsReports::everyFigureOfTheCases(const std::vector<SummaryCase> &cases)
+// integers of hundred-thousandths from the amounts as typed; with `also`, a
+// condition added to the window's selection.
+void StatisticsReports::everyFigureOfTheCases(const std::vector<SummaryCase> &cases, const QString &also)
 {
     QString month = QStringLiteral("CASE CAST(substr(FECHA, 6, 2) AS INTEGER)");
     int m = 0;
@@ -925,7 +958,9 @@ void StatisticsReports::everyFigureOfTheCases(const std::vector<SummaryCase> &ca
         s.chkDetalleMensual = c.summary == 2 ? 1 : 0;
         s.FrmCantidadVisible = true;
         const int before = ReportBuilder::yearTotalsReports();
-        const RenderedReport r = request(s);
+        const RenderedReport r = also.isEmpty()
+            ? request(s)
+            : request(s, QStringLiteral("(%1) and %2").arg(ranking::ArmarReporte(s).seleccion, also));
         EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + (c.yearly ? 1 : 0)) << c.name;
         everyFigureIs(
             r,
@@ -1119,17 +1154,7 @@ TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOf
         for (const LargeLine &l : lines)
             if (QLatin1String(l.day).startsWith(QLatin1String(month)) && l.article == article)
                 units += fifthsOf(l.price) / 10 * (l.credit ? -1 : 1);
-        const QString amount = QStringLiteral("%1%2.%3")
-                                   .arg(QLatin1String(units < 0 ? "-" : ""))
-                                   .arg(std::abs(units) / 10000)
-                                   .arg(std::abs(units) % 10000, 4, 10, QLatin1Char('0'));
-        const RenderedReport r =
-            request(s, QStringLiteral("(%1) and {@Col2} = %2").arg(ranking::ArmarReporte(s).seleccion, amount));
-        QStringList found;
-        for (const ReportLine &l : r.lines)
-            if (l.kind == ReportLine::Row)
-                found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
-        EXPECT_EQ(found, QStringList{amountIn(units, 100)}) << month << " " << amount.toStdString();
+        EXPECT_EQ(salesFoundBy(s, units), QStringList{amountIn(units, 100)}) << month;
     }
     // days added to two folded months and a document of a third taken away:
     // the statistics step works those months out again from their days
@@ -1851,4 +1876,201 @@ TEST_F(StatisticsReports, AnAmountConditionSeesTheDepositsTheProfitabilityFolds)
         EXPECT_NEAR(cell(line, g2), view[0][1].toDouble(), 0.006) << line.cells.join(u'|').toStdString();
     }
     EXPECT_EQ(totals, 1);
+}
+
+// Months whose days are folded into them by the report itself: a condition
+// on an amount is worked out on the view's rows, so the days of a month the
+// period holds only in part (15 to 31 July, 1 to 10 December) become one
+// row per month from the daily rows. Seventeen days of about 5 * 10^12
+// with cents (8,5 * 10^13, past the cent a double holds), twelve of
+// 500.000.000.000,1234 (four decimals at 6 * 10^12), ten credit notes of
+// 45.000.000.000.000,01 and ten of 45.000.000.000.000,25, nine days of 90.000.000.000.000,0625 (8,1 * 10^14),
+// a sale and a credit note that nearly cancel, and whole months of 10^14
+// from the monthly rows. Every figure of "Resumen Mensual", "Resumen Diario"
+// and the period by article, with a condition that keeps every row and
+// without one, is the decimal sum of the lines; a condition on a part
+// month's amount finds that month; then days added by the statistics step
+// to a part month and to a whole one, and the same again; last, a condition
+// on a month not folded yet finds it.
+TEST_F(StatisticsReports, MonthsTheReportFoldsFromTheirDaysAreTheirExactSums)
+{
+    TypedLines typed;
+    const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
+        return typed.line(day, credit, article, price, cost, article);
+    };
+    std::vector<LargeLine> lines;
+    for (int d = 1; d <= 31; ++d)
+        lines.push_back(line(
+            dayOf2022(7, d), false, 0,
+            QByteArray::number(4987654321098LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90), "1.01"));
+    lines.push_back(line(dayOf2022(7, 16), false, 0, "0.68", "0")); // the part month's sum ends on ,25
+    for (int d = 20; d <= 31; ++d)
+        lines.push_back(line(dayOf2022(7, d), false, 1, "500000000000.1234", "0.0001"));
+    for (int d = 1; d <= 10; ++d)
+        lines.push_back(line(dayOf2022(12, d), true, 2, "45000000000000.01", "0.01"));
+    for (int d = 1; d <= 10; ++d)
+        lines.push_back(line(dayOf2022(12, d), true, 6, "45000000000000.25", "0.25"));
+    for (int d = 1; d <= 9; ++d)
+        lines.push_back(line(dayOf2022(12, d), false, 3, "90000000000000.0625", "3"));
+    lines.push_back(line(dayOf2022(12, 5), false, 4, "50000000000000.25", "40000000000000"));
+    lines.push_back(line(dayOf2022(12, 8), true, 4, "49999999999999.99", "40000000000000"));
+    for (int d = 1; d <= 30; ++d)
+        lines.push_back(line(dayOf2022(9, d), false, 5, "3333333333333.37", "1111111111111.13"));
+    insertLines(lines);
+    m_unitFifths = 10; // the figures in ten-thousandths
+    const std::vector<SummaryCase> cases{
+        {"resumen mensual de parte de los meses", "15/07/2022", "10/12/2022", 2, false},
+        {"resumen diario de parte de los meses", "15/07/2022", "10/12/2022", 1, false},
+        {"parte de los meses por artículo", "15/07/2022", "10/12/2022", 0, false},
+    };
+    const QString keepsEveryRow = QStringLiteral("{@Col2} <> 0.0001");
+    everyFigureOfTheCases(cases, keepsEveryRow);
+    everyFigureOfTheCases(cases);
+    // a condition on a part month's amount finds that month alone (amounts
+    // a condition's number holds as it is: 84.790.123.893.077,25,
+    // -450.000.000.000.002,50 and 0,26)
+    ranking::RankingState s = everyFigure(0, 0, "15/07/2022", "10/12/2022");
+    s.chkDetalleMensual = 1;
+    for (const int article : {0, 4, 6}) {
+        qint64 units = 0;
+        for (const LargeLine &l : lines)
+            if (l.article == article && QLatin1String(l.day) >= QLatin1String("2022-07-15")
+                && QLatin1String(l.day) <= QLatin1String("2022-12-10"))
+                units += fifthsOf(l.price) / 10 * (l.credit ? -1 : 1);
+        EXPECT_EQ(salesFoundBy(s, units), QStringList{amountIn(units, 100)}) << article;
+    }
+    // a day added to a part month and one to a whole month
+    insertLines({line(dayOf2022(7, 31), false, 0, "4987654321098.99", "1.01"),
+                 line(dayOf2022(9, 30), false, 5, "3333333333333.39", "1")});
+    everyFigureOfTheCases(cases, keepsEveryRow);
+    // twenty days of the month not folded yet (February 2026, the demo's
+    // last), 99.753.086.444.295,25: the condition finds its one row
+    std::vector<LargeLine> unfolded{line(QStringLiteral("2026-02-21"), false, 9, "0.95", "0")};
+    for (int d = 1; d <= 20; ++d)
+        unfolded.push_back(
+            line(QStringLiteral("2026-02-%1").arg(d, 2, 10, QLatin1Char('0')), false, 9,
+                 QByteArray::number(4987654321098LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90), "1"));
+    insertLines(unfolded);
+    qint64 units = 0;
+    for (const LargeLine &l : unfolded)
+        units += fifthsOf(l.price) / 10;
+    ASSERT_EQ(units % 2500, 0) << "a number a condition holds as it is";
+    s = everyFigure(0, 0, "01/02/2026", "28/02/2026");
+    s.chkDetalleMensual = 1;
+    EXPECT_EQ(salesFoundBy(s, units), QStringList{amountIn(units, 100)});
+    EXPECT_EQ(rows(QStringLiteral("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO")).value(0).value(0).toString(),
+              QStringLiteral("2026-02-01"));
+}
+
+// The profitability's deposit groups (deposits 1 and 2 in group 1, 3 and 4
+// in group 2, 1 and 3 in group 3, 2 and 4 in group 4): months of two
+// deposits of 1,2 to 1,6 * 10^14 with cents each (a group's month their sum,
+// 2,8 * 10^14), credit notes of 9.876.543.210.987,65 in one deposit and
+// thirty sales of 500.000.000.000,1234 in another, a sale and a credit note
+// that nearly cancel in two deposits of one group. Whole months (the
+// monthly rows of each deposit, the engine adding them), part of them (the
+// days of part months from the daily rows) and both with a condition on a
+// group's amount (the deposits folded into the groups by the statement):
+// each article's and the total's "Venta G1" ... "Venta G4" is the decimal
+// sum of its lines in the group's deposits, and each "% Util." the
+// percentage of those sums; with the price list "2" in "Venta", the
+// group's quantity at the article's price.
+TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
+{
+    TypedLines typed;
+    std::vector<LargeLine> lines;
+    std::vector<int> deposits;
+    const auto add = [&](int month, int d, bool credit, int article, int deposit, const QByteArray &price,
+                         const char *cost) {
+        lines.push_back(typed.line(dayOf2022(month, d), credit, article, price, cost, article * 4 + deposit));
+        deposits.push_back(deposit);
+    };
+    for (int d = 1; d <= 31; ++d) {
+        add(7, d, false, 0, 1,
+            QByteArray::number(4987654321098LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90),
+            "1234567890123.45");
+        add(7, d, false, 0, 2,
+            QByteArray::number(3987654321098LL + 7LL * d) + '.' + QByteArray::number(10 + (d * 53) % 90),
+            "987654321098.76");
+    }
+    for (int d = 1; d <= 12; ++d)
+        add(8, d, true, 1, 3, "9876543210987.65", "1234567890123.41");
+    for (int d = 1; d <= 30; ++d)
+        add(8, d, false, 1, 4, "500000000000.1234", "100000000000.0001");
+    add(9, 5, false, 2, 1, "50000000000000.25", "40000000000000");
+    add(9, 8, true, 2, 2, "49999999999999.99", "40000000000000");
+    insertLines(lines);
+    QSqlQuery q(check);
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE MV_CPTE_ITEMS SET IDDEPOSITO = '   %1' WHERE IdCpte > 990400 AND "
+                                          "RENGLON = %2")
+                               .arg(deposits[i])
+                               .arg(i + 1)))
+            << q.lastError().text().toStdString();
+    const auto articles =
+        rows(QStringLiteral("SELECT trim(a.IdArticulo), a.PRECIO2 FROM MA_ARTICULOS a JOIN TA_MONEDAS m "
+                            "ON m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 3"));
+    ASSERT_EQ(articles.size(), 3);
+    const int groupOf[4][2] = {{1, 2}, {3, 4}, {1, 3}, {2, 4}};
+    // sales, cost and the quantity at the price of the list "2" of an article
+    // ("total": all) in group g from `from` to `to`, in ten-thousandths
+    const auto sums = [&](const QString &article, int g, const char *from, const char *to) {
+        std::array<qint64, 3> out{0, 0, 0};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const LargeLine &l = lines[i];
+            if (QLatin1String(l.day) < QLatin1String(from) || QLatin1String(l.day) > QLatin1String(to)
+                || (deposits[i] != groupOf[g][0] && deposits[i] != groupOf[g][1])
+                || (article != QLatin1String("total") && articles[l.article][0].toString() != article))
+                continue;
+            const qint64 sign = l.credit ? -1 : 1;
+            out[0] += sign * (fifthsOf(l.price) / 10);
+            out[1] += sign * (fifthsOf(l.cost) / 10);
+            out[2] += sign * (fifthsOf(articles[l.article][1].toString().toLatin1().constData()) / 10);
+        }
+        return out;
+    };
+    const struct Case {
+        const char *name, *from, *to, *isoFrom, *isoTo;
+        bool condition, priceList; // "Venta" the quantity at the price of the list "2"
+    } cases[] = {
+        {"meses enteros", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", false, false},
+        {"parte de los meses", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", false, false},
+        {"meses enteros, con una condición", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", true, false},
+        {"parte de los meses, con una condición", "15/07/2022", "10/09/2022", "2022-07-15", "2022-09-10", true, false},
+        {"meses enteros, a precio de lista", "01/07/2022", "30/09/2022", "2022-07-01", "2022-09-30", false, true},
+        {"parte de los meses, a precio de lista, con una condición", "15/07/2022", "10/09/2022", "2022-07-15",
+         "2022-09-10", true, true},
+    };
+    for (const Case &c : cases) {
+        ranking::RankingState s = everyFigure(1, 4, c.from, c.to);
+        s.cboCol2ListIndex = c.priceList ? 2 : 0;
+        const RenderedReport r = c.condition
+            ? request(s,
+                      QStringLiteral("(%1) and {VT_Corvax_grupos.ValorVenta1} * -1 <> 0.0001")
+                          .arg(ranking::ArmarReporte(s).seleccion))
+            : request(s);
+        int checked = 0;
+        for (const ReportLine &line : r.lines) {
+            if (line.kind != ReportLine::Row && line.kind != ReportLine::Total)
+                continue;
+            const QString article = line.kind == ReportLine::Total ? QStringLiteral("total")
+                                                                   : line.cells.value(0).section(u'-', 0, 0).trimmed();
+            ++checked;
+            for (int g = 0; g < 4; ++g) {
+                const auto [sold, cost, listed] = sums(article, g, c.isoFrom, c.isoTo);
+                const QString where = QStringLiteral("%1, %2, G%3").arg(QLatin1String(c.name), article).arg(g + 1);
+                EXPECT_EQ(line.cells.value(column(r, QStringLiteral("Venta G%1").arg(g + 1))),
+                          amountIn(c.priceList ? listed : sold, 100))
+                    << where.toStdString();
+                if (c.priceList)
+                    continue; // its percentage of a cost of 10^14 on a price of 10^2 aside
+                const QString percent = line.cells.value(column(r, QStringLiteral("% Util. G%1").arg(g + 1)));
+                // the percentage of a positive sale; none of a loss or no sale
+                const long double share = (static_cast<long double>(sold) - cost) * 100 / sold;
+                EXPECT_EQ(percent, sold > 0 ? QLocale().toString(double(share), 'f', 2) : QString())
+                    << where.toStdString();
+            }
+        }
+        EXPECT_EQ(checked, 4) << c.name;
+    }
 }

@@ -270,7 +270,8 @@ GROUP BY e.TIPOREG, e.FECHA, e.UNEGOCIO, e.CUENTA, e.IDVENDEDOR, e.IDARTICULO, e
 
 -- The rows of one table with the deposits folded into the four deposit
 -- groups, row by row (the report engine sums them): the profitability tab
--- reads the table its period needs.
+-- reads the table its period needs. The monthly table's, with the monthly
+-- rows' exact sums, is QM_CORVAX_MES_GRUPOS (053_grupos_exactos.sql).
 CREATE VIEW QM_CORVAX_DIA_GRUPOS AS
 SELECT e.FECHA AS FECHA, e.UNEGOCIO AS UNEGOCIO, e.IDDEPOSITO AS IDDEPOSITO, e.CUENTA AS CUENTA,
        e.IDVENDEDOR AS IDVENDEDOR, e.IDARTICULO AS IDARTICULO, e.ArtMoneda AS ArtMoneda,
@@ -282,19 +283,6 @@ SELECT e.FECHA AS FECHA, e.UNEGOCIO AS UNEGOCIO, e.IDDEPOSITO AS IDDEPOSITO, e.C
        e.ValorVenta * COALESCE(g.G1, 0) AS ValorVenta1, e.ValorVenta * COALESCE(g.G2, 0) AS ValorVenta2,
        e.ValorVenta * COALESCE(g.G3, 0) AS ValorVenta3, e.ValorVenta * COALESCE(g.G4, 0) AS ValorVenta4
 FROM QM_CORVAX_DIA e
-LEFT JOIN QM_GRUPOS_DEPOSITOS g ON g.IDDEPOSITO = trim(e.IDDEPOSITO);
-
-CREATE VIEW QM_CORVAX_MES_GRUPOS AS
-SELECT e.FECHA AS FECHA, e.UNEGOCIO AS UNEGOCIO, e.IDDEPOSITO AS IDDEPOSITO, e.CUENTA AS CUENTA,
-       e.IDVENDEDOR AS IDVENDEDOR, e.IDARTICULO AS IDARTICULO, e.ArtMoneda AS ArtMoneda,
-       e.ArtCotizacion AS ArtCotizacion,
-       e.Consumo * COALESCE(g.G1, 0) AS Consumo1, e.Consumo * COALESCE(g.G2, 0) AS Consumo2,
-       e.Consumo * COALESCE(g.G3, 0) AS Consumo3, e.Consumo * COALESCE(g.G4, 0) AS Consumo4,
-       e.ValorCosto * COALESCE(g.G1, 0) AS ValorCosto1, e.ValorCosto * COALESCE(g.G2, 0) AS ValorCosto2,
-       e.ValorCosto * COALESCE(g.G3, 0) AS ValorCosto3, e.ValorCosto * COALESCE(g.G4, 0) AS ValorCosto4,
-       e.ValorVenta * COALESCE(g.G1, 0) AS ValorVenta1, e.ValorVenta * COALESCE(g.G2, 0) AS ValorVenta2,
-       e.ValorVenta * COALESCE(g.G3, 0) AS ValorVenta3, e.ValorVenta * COALESCE(g.G4, 0) AS ValorVenta4
-FROM QM_CORVAX_MES e
 LEFT JOIN QM_GRUPOS_DEPOSITOS g ON g.IDDEPOSITO = trim(e.IDDEPOSITO);
 
 -- Lets a statistics procedure refuse an unknown kind of statistics: a row

@@ -19,7 +19,9 @@ namespace ado {
 //    four places as they read it now.
 // 4: each monthly value the exact sum of its daily values, with its units
 //    and scale (QM_CORVAX_MES.ESCALA, UConsumo, UValorCosto, UValorVenta).
-inline constexpr int kSqliteSchemaVersion = 4;
+// 5: the profitability's monthly rows with those exact sums per deposit
+//    group (QM_CORVAX_MES_GRUPOS.ESCALA, UConsumo1 ... UValorVenta4).
+inline constexpr int kSqliteSchemaVersion = 5;
 
 // The version a database file records (PRAGMA user_version, bytes 60 to 63
 // of its header), read from the file as bytes: the engine does not open it,

@@ -34,10 +34,17 @@ bool heldByDouble(std::int64_t units)
     return back.kind == sqlitegroups::AmountReading::Units && back.units == units;
 }
 
-bool monthScaled(const std::int64_t *units, const bool *held)
+// Whether a row's sums (n of them) are kept as units over a scale of
+// 10,000: every one held in units, and not every one given back by its
+// double.
+bool monthScaled(const std::int64_t *units, const bool *held, int n = 3)
 {
-    return held[0] && held[1] && held[2]
-        && !(heldByDouble(units[0]) && heldByDouble(units[1]) && heldByDouble(units[2]));
+    bool all = true, doubles = true;
+    for (int j = 0; j < n; ++j) {
+        all = all && held[j];
+        doubles = doubles && heldByDouble(units[j]);
+    }
+    return all && !doubles;
 }
 
 MonthValues monthValues(const sqlitegroups::GroupingSums &sums, size_t at)
@@ -78,16 +85,25 @@ ExactAggregate *aggregateOf(sqlite3_context *context, bool make)
     return *slot;
 }
 
-void exactStep(sqlite3_context *context, int, sqlite3_value **argv)
+// One value added; with a second argument, the value is given over that
+// scale (a monthly row's units over 10,000, another value over 1).
+void exactStep(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
         return;
     ExactAggregate *a = aggregateOf(context, true);
     if (!a) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    a->sums.add(0, sqlite3_value_double(argv[0]));
+    const double scale = argc > 1 ? sqlite3_value_double(argv[1]) : 1.0;
+    if (scale == kMonthUnitsScale && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        sqlitegroups::ExactSum units;
+        units.units = sqlite3_value_int64(argv[0]);
+        a->sums.add(0, units);
+    } else {
+        a->sums.add(0, sqlite3_value_double(argv[0]) / scale);
+    }
 }
 
 // Ends the aggregate: its state freed, the result set by `result`.
@@ -122,17 +138,22 @@ void unitsSumFinal(sqlite3_context *context)
     });
 }
 
-// rp_escala(uc, uk, uv): a monthly row's scale from its three units (NULL:
-// none), as monthValues gives it.
-void scaleFunction(sqlite3_context *context, int, sqlite3_value **argv)
+// rp_escala(u, ...): a row's scale from the units of its sums (NULL: none),
+// as monthValues gives a monthly row's from its three.
+void scaleFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
-    std::int64_t units[3];
-    bool held[3];
-    for (int j = 0; j < 3; ++j) {
+    constexpr int kMost = 32;
+    if (argc < 1 || argc > kMost) {
+        sqlite3_result_error(context, "rp_escala: de 1 a 32 valores", -1);
+        return;
+    }
+    std::int64_t units[kMost];
+    bool held[kMost];
+    for (int j = 0; j < argc; ++j) {
         held[j] = sqlite3_value_type(argv[j]) == SQLITE_INTEGER;
         units[j] = held[j] ? sqlite3_value_int64(argv[j]) : 0;
     }
-    sqlite3_result_double(context, monthScaled(units, held) ? kMonthUnitsScale : 1.0);
+    sqlite3_result_double(context, monthScaled(units, held, argc) ? kMonthUnitsScale : 1.0);
 }
 
 void unitsFunction(sqlite3_context *context, int, sqlite3_value **argv)
@@ -165,10 +186,16 @@ bool registerUnitFunctions(sqlite3 *db)
         && sqlite3_create_function_v2(db, "rp_suma_exacta", 1, flags, nullptr, nullptr, exactStep, exactSumFinal,
                                       nullptr)
         == SQLITE_OK
+        && sqlite3_create_function_v2(db, "rp_suma_exacta", 2, flags, nullptr, nullptr, exactStep, exactSumFinal,
+                                      nullptr)
+        == SQLITE_OK
         && sqlite3_create_function_v2(db, "rp_unidades_suma", 1, flags, nullptr, nullptr, exactStep, unitsSumFinal,
                                       nullptr)
         == SQLITE_OK
-        && sqlite3_create_function_v2(db, "rp_escala", 3, flags, nullptr, scaleFunction, nullptr, nullptr, nullptr)
+        && sqlite3_create_function_v2(db, "rp_unidades_suma", 2, flags, nullptr, nullptr, exactStep, unitsSumFinal,
+                                      nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(db, "rp_escala", -1, flags, nullptr, scaleFunction, nullptr, nullptr, nullptr)
         == SQLITE_OK;
 }
 

@@ -54,9 +54,11 @@ bool unitsOf(double v, std::int64_t *units);
 // else 0. The monthly values' aggregates, over daily values (MonthValues):
 // rp_suma_exacta(x) the double nearest the exact sum (NULL over no value),
 // rp_unidades_suma(x) its units of 1/10,000 when it is a decimal of four
-// places held in 64 bits, else NULL; rp_escala(uc, uk, uv) the row's scale
-// from its three units, as MonthValues gives it. Deterministic; false when
-// the connection refused them.
+// places held in 64 bits, else NULL; both with a second argument, the
+// scale each value is given over (a monthly row's units over its ESCALA);
+// rp_escala(u, ...) a row's scale from the units of its sums, as
+// MonthValues gives it from three. Deterministic; false when the connection
+// refused them.
 bool registerUnitFunctions(sqlite3 *db);
 
 } // namespace statsbuild
