@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace statsbuild {
 
@@ -66,24 +67,17 @@ MonthValues monthValues(const sqlitegroups::GroupingSums &sums, size_t at)
 
 namespace {
 
-// The state of rp_suma_exacta and rp_unidades_suma: one exact sum.
+// The state of rp_suma_exacta and rp_unidades_suma, in the memory SQLite
+// keeps for the group (zeroed at its first value): the sum in units of
+// 10^-4 while every value is a decimal of four places and the sum fits 64
+// bits, which is nearly every group; past that, a sum of the grouping's own
+// (`spilled`), given the units so far, which then adds each value as it
+// would have from the first.
 struct ExactAggregate {
-    sqlitegroups::GroupingSums sums;
-    bool made = false;
+    std::int64_t units;
+    sqlitegroups::GroupingSums *spilled;
 };
-
-ExactAggregate *aggregateOf(sqlite3_context *context, bool make)
-{
-    auto **slot = static_cast<ExactAggregate **>(sqlite3_aggregate_context(context, make ? sizeof(void *) : 0));
-    if (!slot)
-        return nullptr;
-    if (!*slot && make) {
-        *slot = new (std::nothrow) ExactAggregate;
-        if (*slot)
-            (*slot)->sums.grow(1);
-    }
-    return *slot;
-}
+static_assert(std::is_trivially_copyable_v<ExactAggregate>, "SQLite zeroes and frees the state itself");
 
 // One value added; with a second argument, the value is given over that
 // scale (a monthly row's units over 10,000, another value over 1).
@@ -91,46 +85,73 @@ void exactStep(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
         return;
-    ExactAggregate *a = aggregateOf(context, true);
+    auto *a = static_cast<ExactAggregate *>(sqlite3_aggregate_context(context, sizeof(ExactAggregate)));
     if (!a) {
         sqlite3_result_error_nomem(context);
         return;
     }
     const double scale = argc > 1 ? sqlite3_value_double(argv[1]) : 1.0;
-    if (scale == kMonthUnitsScale && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-        sqlitegroups::ExactSum units;
-        units.units = sqlite3_value_int64(argv[0]);
-        a->sums.add(0, units);
-    } else {
-        a->sums.add(0, sqlite3_value_double(argv[0]) / scale);
+    // a monthly row's units over their scale: those units exactly
+    const bool givenUnits = scale == kMonthUnitsScale && sqlite3_value_type(argv[0]) == SQLITE_INTEGER;
+    const double r = givenUnits ? 0.0 : sqlite3_value_double(argv[0]) / scale;
+    if (!a->spilled) {
+        std::int64_t units = givenUnits ? sqlite3_value_int64(argv[0]) : 0, sum = 0;
+        bool held = givenUnits;
+        if (!givenUnits) {
+            const sqlitegroups::AmountReading x = sqlitegroups::GroupingSums::read(r);
+            held = x.kind == sqlitegroups::AmountReading::Units;
+            units = x.units;
+        }
+        if (held && !__builtin_add_overflow(a->units, units, &sum)) {
+            a->units = sum;
+            return;
+        }
+        auto *sums = new (std::nothrow) sqlitegroups::GroupingSums;
+        if (!sums) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        sums->grow(1);
+        sums->add(0, sqlitegroups::ExactSum{a->units, 0, 0});
+        a->spilled = sums;
     }
+    if (givenUnits)
+        a->spilled->add(0, sqlitegroups::ExactSum{sqlite3_value_int64(argv[0]), 0, 0});
+    else
+        a->spilled->add(0, r);
 }
 
-// Ends the aggregate: its state freed, the result set by `result`.
+// Ends the aggregate: what it spilled freed, the result set by `result` from
+// the sum in units when it is held so (`held`), else from the sum's value.
 template <typename Result>
 void exactFinal(sqlite3_context *context, Result result)
 {
-    ExactAggregate *a = aggregateOf(context, false);
-    if (!a || !a->sums.any(0)) {
+    auto *a = static_cast<ExactAggregate *>(sqlite3_aggregate_context(context, 0));
+    if (!a) { // no value but NULL
         sqlite3_result_null(context);
-    } else {
-        std::int64_t units = 0;
-        const bool held = a->sums.units(0, &units);
-        result(context, a->sums, held, units);
+        return;
     }
-    delete a;
+    if (!a->spilled) {
+        result(context, nullptr, true, a->units);
+        return;
+    }
+    std::int64_t units = 0;
+    const bool held = a->spilled->units(0, &units);
+    result(context, a->spilled, held, units);
+    delete a->spilled;
+    a->spilled = nullptr;
 }
 
 void exactSumFinal(sqlite3_context *context)
 {
-    exactFinal(context, [](sqlite3_context *c, const sqlitegroups::GroupingSums &sums, bool held, std::int64_t u) {
-        sqlite3_result_double(c, held ? nearestOfUnits(u) : sums.value(0));
+    exactFinal(context, [](sqlite3_context *c, const sqlitegroups::GroupingSums *sums, bool held, std::int64_t u) {
+        sqlite3_result_double(c, held ? nearestOfUnits(u) : sums->value(0));
     });
 }
 
 void unitsSumFinal(sqlite3_context *context)
 {
-    exactFinal(context, [](sqlite3_context *c, const sqlitegroups::GroupingSums &, bool held, std::int64_t u) {
+    exactFinal(context, [](sqlite3_context *c, const sqlitegroups::GroupingSums *, bool held, std::int64_t u) {
         if (held)
             sqlite3_result_int64(c, u);
         else
