@@ -451,121 +451,123 @@ TEST(GroupingSums, TheSignOfASumOfAmountsIsExact)
             EXPECT_EQ(run(QStringLiteral("SELECT %1").arg(QLatin1String(c.sql)), c.args), c.inDoubles) << c.sql;
         }
     }
+    sqlite3_close(db);
+}
 
-    // The statistics step's exact sums (rp_suma_exacta, rp_unidades_suma) add a
-    // month's values as the grouping adds them: the same value and the same
-    // units, held or not, whether every value is a decimal of four places (the
-    // sum kept in the group's own memory), one that is not comes first, in the
-    // middle or last, the units pass 64 bits, or a value is NULL.
-    TEST(GroupingSums, TheMonthsExactSumsAddAsTheGroupingDoes)
-    {
-        const double none = std::nan("");
-        const std::vector<std::vector<double>> cases = {
-            {1.1, 2.2, 3.3},
-            {7 * 1.1, -0.1, 0.3},
-            {1000000000.12505, 1.0},
-            {1.25, 1000000000.12505, 2.5},
-            {1.25, 2.5, 1e11 / 3},
-            {450000000000000.01, 450000000000000.02, 450000000000000.03, -450000000000000.01},
-            {-450000000000000.01, -450000000000000.02, -450000000000000.03},
-            {29999999999999.97, 29999999999999.97, 29999999999999.97},
-            {none, 5.0, none},
-            {none, none},
-        };
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-        ASSERT_TRUE(statsbuild::registerUnitFunctions(db));
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (g INTEGER, v REAL)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_stmt *insert = nullptr, *sum = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?1, ?2)", -1, &insert, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rp_suma_exacta(v), rp_unidades_suma(v) FROM t WHERE g = ?1", -1, &sum,
-                                     nullptr),
-                  SQLITE_OK);
-        for (size_t g = 0; g < cases.size(); ++g) {
-            sqlitegroups::GroupingSums want;
-            want.grow(1);
-            for (const double v : cases[g]) {
-                sqlite3_bind_int64(insert, 1, std::int64_t(g));
-                if (std::isnan(v)) {
-                    sqlite3_bind_null(insert, 2);
-                } else {
-                    sqlite3_bind_double(insert, 2, v);
-                    want.add(0, v);
-                }
-                ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
-                sqlite3_reset(insert);
-            }
-            sqlite3_bind_int64(sum, 1, std::int64_t(g));
-            ASSERT_EQ(sqlite3_step(sum), SQLITE_ROW) << g;
-            std::int64_t units = 0;
-            const bool held = want.any(0) && want.units(0, &units);
-            if (!want.any(0)) {
-                EXPECT_EQ(sqlite3_column_type(sum, 0), SQLITE_NULL) << g;
+// The statistics step's exact sums (rp_suma_exacta, rp_unidades_suma) add a
+// month's values as the grouping adds them: the same value and the same
+// units, held or not, whether every value is a decimal of four places (the
+// sum kept in the group's own memory), one that is not comes first, in the
+// middle or last, the units pass 64 bits, or a value is NULL.
+TEST(GroupingSums, TheMonthsExactSumsAddAsTheGroupingDoes)
+{
+    const double none = std::nan("");
+    const std::vector<std::vector<double>> cases = {
+        {1.1, 2.2, 3.3},
+        {7 * 1.1, -0.1, 0.3},
+        {1000000000.12505, 1.0},
+        {1.25, 1000000000.12505, 2.5},
+        {1.25, 2.5, 1e11 / 3},
+        {450000000000000.01, 450000000000000.02, 450000000000000.03, -450000000000000.01},
+        {-450000000000000.01, -450000000000000.02, -450000000000000.03},
+        {29999999999999.97, 29999999999999.97, 29999999999999.97},
+        {none, 5.0, none},
+        {none, none},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_TRUE(statsbuild::registerUnitFunctions(db));
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (g INTEGER, v REAL)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt *insert = nullptr, *sum = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?1, ?2)", -1, &insert, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT rp_suma_exacta(v), rp_unidades_suma(v) FROM t WHERE g = ?1", -1, &sum, nullptr),
+        SQLITE_OK);
+    for (size_t g = 0; g < cases.size(); ++g) {
+        sqlitegroups::GroupingSums want;
+        want.grow(1);
+        for (const double v : cases[g]) {
+            sqlite3_bind_int64(insert, 1, std::int64_t(g));
+            if (std::isnan(v)) {
+                sqlite3_bind_null(insert, 2);
             } else {
-                EXPECT_EQ(sqlite3_column_double(sum, 0), held ? statsbuild::nearestOfUnits(units) : want.value(0)) << g;
+                sqlite3_bind_double(insert, 2, v);
+                want.add(0, v);
             }
-            if (held) {
-                EXPECT_EQ(sqlite3_column_type(sum, 1), SQLITE_INTEGER) << g;
-                EXPECT_EQ(sqlite3_column_int64(sum, 1), units) << g;
-            } else {
-                EXPECT_EQ(sqlite3_column_type(sum, 1), SQLITE_NULL) << g;
-            }
-            sqlite3_reset(sum);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
         }
-        // the sums past 64 bits and the value of more places are none of units
+        sqlite3_bind_int64(sum, 1, std::int64_t(g));
+        ASSERT_EQ(sqlite3_step(sum), SQLITE_ROW) << g;
         std::int64_t units = 0;
-        sqlitegroups::GroupingSums past;
-        past.grow(1);
-        for (const double v : cases[5])
-            past.add(0, v);
-        EXPECT_FALSE(past.units(0, &units));
-        sqlite3_finalize(insert);
-        sqlite3_finalize(sum);
-        sqlite3_close(db);
-    }
-
-    // A condition reads an amount as the grouping does (rp_diezmilesimos, in
-    // ten-thousandths): a decimal of four places a whole number, whatever the
-    // noise of its double (7 * 1,10; 3 * 3.333.333.333,335 on half a cent); one
-    // of more places its units with their fraction; a quotient itself; a whole
-    // number its units.
-    TEST(GroupingSums, AConditionReadsAnAmountAlike)
-    {
-        const struct {
-            QVariant value;
-            QVariant units;
-        } cases[] = {
-            {7 * 1.1, qint64(77000)},
-            {0.1 + 0.2, qint64(3000)},
-            {3 * 3333333333.335, qint64(100000000000050)},
-            {-1000.2 + 90.14, qint64(-9100600)},
-            {1000000000.12505, 10000000001250.5},
-            {1e11 / 3, 1e15 / 3},
-            {qint64(-12), qint64(-120000)},
-            {QVariant(), QVariant()},
-        };
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-        ASSERT_TRUE(sqlitefn::registerAll(db));
-        for (const auto &c : cases) {
-            sqlite3_stmt *st = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rp_diezmilesimos(?1)", -1, &st, nullptr), SQLITE_OK);
-            if (c.value.typeId() == QMetaType::LongLong)
-                sqlite3_bind_int64(st, 1, c.value.toLongLong());
-            else if (c.value.isValid())
-                sqlite3_bind_double(st, 1, c.value.toDouble());
-            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-            const int type = sqlite3_column_type(st, 0);
-            if (!c.units.isValid()) {
-                EXPECT_EQ(type, SQLITE_NULL);
-            } else if (c.units.typeId() == QMetaType::LongLong) {
-                EXPECT_EQ(type, SQLITE_INTEGER) << c.value.toDouble();
-                EXPECT_EQ(sqlite3_column_int64(st, 0), c.units.toLongLong()) << c.value.toDouble();
-            } else {
-                EXPECT_EQ(type, SQLITE_FLOAT) << c.value.toDouble();
-                EXPECT_DOUBLE_EQ(sqlite3_column_double(st, 0), c.units.toDouble()) << c.value.toDouble();
-            }
-            sqlite3_finalize(st);
+        const bool held = want.any(0) && want.units(0, &units);
+        if (!want.any(0)) {
+            EXPECT_EQ(sqlite3_column_type(sum, 0), SQLITE_NULL) << g;
+        } else {
+            EXPECT_EQ(sqlite3_column_double(sum, 0), held ? statsbuild::nearestOfUnits(units) : want.value(0)) << g;
         }
-        sqlite3_close(db);
+        if (held) {
+            EXPECT_EQ(sqlite3_column_type(sum, 1), SQLITE_INTEGER) << g;
+            EXPECT_EQ(sqlite3_column_int64(sum, 1), units) << g;
+        } else {
+            EXPECT_EQ(sqlite3_column_type(sum, 1), SQLITE_NULL) << g;
+        }
+        sqlite3_reset(sum);
     }
+    // the sums past 64 bits and the value of more places are none of units
+    std::int64_t units = 0;
+    sqlitegroups::GroupingSums past;
+    past.grow(1);
+    for (const double v : cases[5])
+        past.add(0, v);
+    EXPECT_FALSE(past.units(0, &units));
+    sqlite3_finalize(insert);
+    sqlite3_finalize(sum);
+    sqlite3_close(db);
+}
+
+// A condition reads an amount as the grouping does (rp_diezmilesimos, in
+// ten-thousandths): a decimal of four places a whole number, whatever the
+// noise of its double (7 * 1,10; 3 * 3.333.333.333,335 on half a cent); one
+// of more places its units with their fraction; a quotient itself; a whole
+// number its units.
+TEST(GroupingSums, AConditionReadsAnAmountAlike)
+{
+    const struct {
+        QVariant value;
+        QVariant units;
+    } cases[] = {
+        {7 * 1.1, qint64(77000)},
+        {0.1 + 0.2, qint64(3000)},
+        {3 * 3333333333.335, qint64(100000000000050)},
+        {-1000.2 + 90.14, qint64(-9100600)},
+        {1000000000.12505, 10000000001250.5},
+        {1e11 / 3, 1e15 / 3},
+        {qint64(-12), qint64(-120000)},
+        {QVariant(), QVariant()},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_TRUE(sqlitefn::registerAll(db));
+    for (const auto &c : cases) {
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rp_diezmilesimos(?1)", -1, &st, nullptr), SQLITE_OK);
+        if (c.value.typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(st, 1, c.value.toLongLong());
+        else if (c.value.isValid())
+            sqlite3_bind_double(st, 1, c.value.toDouble());
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const int type = sqlite3_column_type(st, 0);
+        if (!c.units.isValid()) {
+            EXPECT_EQ(type, SQLITE_NULL);
+        } else if (c.units.typeId() == QMetaType::LongLong) {
+            EXPECT_EQ(type, SQLITE_INTEGER) << c.value.toDouble();
+            EXPECT_EQ(sqlite3_column_int64(st, 0), c.units.toLongLong()) << c.value.toDouble();
+        } else {
+            EXPECT_EQ(type, SQLITE_FLOAT) << c.value.toDouble();
+            EXPECT_DOUBLE_EQ(sqlite3_column_double(st, 0), c.units.toDouble()) << c.value.toDouble();
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
