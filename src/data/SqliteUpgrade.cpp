@@ -310,6 +310,34 @@ bool monthSumsStep(sqlite3 *db, QStringList *, QString *error)
             && exec(db, QString::fromStdString(build->body), error) == SQLITE_OK);
 }
 
+// Held by another road's step of this version.
+bool reservedStep(sqlite3 *, QStringList *, QString *)
+{
+    return true;
+}
+
+// The days of a file made when a daily value was a running sum of its lines'
+// doubles: today's procedures (each daily value the exact sum of its lines)
+// and the statistics marked as not built, so that the next statistics step
+// builds every daily, monthly and yearly row again from the lines, as after
+// a change that touches every day. Until then the reports read the rows as
+// they were.
+bool daySumsStep(sqlite3 *db, QStringList *, QString *error)
+{
+    if (!hasTable(db, "QM_ESTADISTICAS_ESTADO"))
+        return true; // no statistics here
+    std::string why;
+    std::vector<demodb::ProcedureRow> procedures;
+    if (!demodb::procedureRows(&procedures, &why)) {
+        *error = QString::fromStdString(why);
+        return false;
+    }
+    if (hasTable(db, "RP_PROCEDURES") && !writeProcedures(db, procedures, error))
+        return false;
+    reach(6, QStringLiteral("procedimientos"));
+    return exec(db, QStringLiteral("DELETE FROM QM_ESTADISTICAS_ESTADO"), error) == SQLITE_OK;
+}
+
 struct Step {
     int version;
     const char *what;
@@ -321,6 +349,8 @@ const Step kSteps[] = {
     {2, "totales anuales", yearlyTotalsStep},
     {3, "exactitud de los totales anuales", yearlyTotalsExactnessStep},
     {4, "sumas exactas de los meses", monthSumsStep},
+    {5, "reservado", reservedStep},
+    {6, "sumas exactas de los días", daySumsStep},
 };
 static_assert(std::size(kSteps) == kSqliteSchemaVersion, "one step a version");
 

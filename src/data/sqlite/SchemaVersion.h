@@ -19,7 +19,10 @@ namespace ado {
 //    four places as they read it now.
 // 4: each monthly value the exact sum of its daily values, with its units
 //    and scale (QM_CORVAX_MES.ESCALA, UConsumo, UValorCosto, UValorVenta).
-inline constexpr int kSqliteSchemaVersion = 4;
+// 5: held by another road's step.
+// 6: each daily value the exact sum of its lines: today's procedures, and
+//    the statistics built again by the next step.
+inline constexpr int kSqliteSchemaVersion = 6;
 
 // The version a database file records (PRAGMA user_version, bytes 60 to 63
 // of its header), read from the file as bytes: the engine does not open it,
