@@ -1153,8 +1153,9 @@ TEST_F(StatisticsTest, ADayIsTheExactSumOfItsLines)
         std::vector<size_t> half(cases.size()), all(cases.size());
         {
             SqliteTestFile db(m_path);
-            std::string sql = declined ? "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE ID = " + sameMonthCustomer + ";"
-                                       : std::string();
+            std::string sql = declined
+                ? "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE ID = " + sameMonthCustomer + ";"
+                : std::string();
             for (size_t c = 0; c < cases.size(); ++c) {
                 half[c] = (cases[c].lines.size() + 1) / 2;
                 all[c] = cases[c].lines.size();

@@ -528,6 +528,19 @@ const LargeLine kLargeLines[] = {
     {"2023-09-09", true, 3, 1, "0.005", "0"},
 };
 
+// Lines made as the test runs, one of each article's own customer: their
+// days and prices kept while they are read.
+struct TypedLines {
+    std::deque<QByteArray> typed;
+    LargeLine operator()(const QString &day, bool credit, int article, const QByteArray &price, const char *cost)
+    {
+        typed.push_back(day.toLatin1());
+        const char *d = typed.back().constData();
+        typed.push_back(price);
+        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
+    }
+};
+
 // A report of the table below, each of its printed figures checked against
 // the decimal sums of its lines worked out in integers.
 struct SummaryCase {
@@ -980,13 +993,7 @@ TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheL
 // statistics step, and the same again.
 TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOfTheirDays)
 {
-    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
-    const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
-        typed.push_back(day.toLatin1());
-        const char *d = typed.back().constData();
-        typed.push_back(price);
-        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
-    };
+    TypedLines line;
     std::vector<LargeLine> lines;
     for (int d = 1; d <= 30; ++d) {
         lines.push_back(line(
@@ -1509,15 +1516,9 @@ TEST_F(StatisticsReports, AnAmountConditionSeesTheDepositsTheProfitabilityFolds)
 // that have their rows, and a new day, in folded months, and the same again.
 TEST_F(StatisticsReports, ADayOfSeveralLinesIsTheExactSumOfItsLines)
 {
-    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
-    const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
-        typed.push_back(day.toLatin1());
-        const char *d = typed.back().constData();
-        typed.push_back(price);
-        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
-    };
-    const auto repeated = [&](std::vector<LargeLine> *to, int n, const QString &day, bool credit, int article,
-                              const QByteArray &price, const char *cost) {
+    TypedLines line;
+    const auto repeated = [&line](std::vector<LargeLine> *to, int n, const QString &day, bool credit, int article,
+                                  const QByteArray &price, const char *cost) {
         for (int i = 0; i < n; ++i)
             to->push_back(line(day, credit, article, price, cost));
     };

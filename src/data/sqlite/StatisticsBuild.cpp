@@ -238,9 +238,9 @@ struct OutputValue {
 struct GroupOutput {
     const KeyIndex &groups;
     const std::vector<std::uint32_t> &order;
-    const GroupingSums &sums;           // exact sums, kValues a group
-    const std::vector<double> *stored;  // a daily row's values as stored, or none: a monthly row's
-    const int *outputOfKey;   // the output column of each value of a key
+    const GroupingSums &sums;          // exact sums, kValues a group
+    const std::vector<double> *stored; // a daily row's values as stored, or none: a monthly row's
+    const int *outputOfKey;            // the output column of each value of a key
     int keys;
     const std::string *firstDayKey = nullptr;
     const std::vector<sqlite3_int64> *rows = nullptr;
@@ -429,9 +429,9 @@ struct Statement {
 // the monthly index's order.
 struct MonthGroups {
     KeyIndex days, months;
-    GroupingSums daySums;           // exact: a day is the exact sum of its lines
-    std::vector<double> dayValues;  // and is stored as the double of that sum (statsbuild::storedSum)
-    GroupingSums monthSums; // and a month the exact sum of its days as they are stored
+    GroupingSums daySums;          // exact: a day is the exact sum of its lines
+    std::vector<double> dayValues; // and is stored as the double of that sum (statsbuild::storedSum)
+    GroupingSums monthSums;        // and a month the exact sum of its days as they are stored
     std::vector<sqlite3_int64> monthRows;
     std::vector<std::uint32_t> dayOrder, monthOrder;
     KeyIndex codes[std::size(kCodes)];       // the month's texts of each code column
