@@ -616,7 +616,8 @@ TEST(ActualizacionDeLaBase, UnProcesoMuertoEnCualquierPuntoNoDejaNadaAMedias)
 // A file of the version before the months' exact sums, made as its generator
 // made it (today's file with the monthly table's layout of then: no units
 // nor scale, the index without them, each monthly value the running sum of
-// its days' doubles) and with days that are no exact sum of their lines (a
+// its days' doubles; the statistics' state without the rule of its days)
+// and with days that are no exact sum of their lines (a
 // cent moved from one day of a month's key to another, which the month's
 // exact sum does not see): killed at each point of the months' and the
 // days' steps, it is left as it was before the step; then brought whole,
@@ -640,6 +641,7 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
         };
         ASSERT_TRUE(db.exec(moverUnCentavo("0.01", "MIN") + moverUnCentavo("-0.01", "MAX"))) << db.lastError();
         ASSERT_GT(sqlite3_changes(db.handle()), 100);
+        ASSERT_TRUE(db.exec("ALTER TABLE QM_ESTADISTICAS_ESTADO DROP COLUMN DIAS_EXACTOS")) << db.lastError();
         ASSERT_TRUE(db.exec("DROP INDEX IX_QM_CORVAX_MES_FECHA; ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorVenta; "
                             "ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorCosto; "
                             "ALTER TABLE QM_CORVAX_MES DROP COLUMN UConsumo; "
@@ -679,12 +681,13 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
     };
     const Foto antes = fotoDe(original);
     // today's file once the road went through step `version` (the fixture
-    // records none); from the days' step on, its statistics not built
-    const auto hoyTras = [&foto](int version) {
+    // records none): the statistics' state as it was before the days' step,
+    // not built after it
+    const auto hoyTras = [&foto, &antes](int version) {
         Foto f = foto(archivoDeHoy(), false);
         f.version = version;
-        if (version >= 6)
-            f.filas["QM_ESTADISTICAS_ESTADO"] = QCryptographicHash::hash({}, QCryptographicHash::Sha1);
+        f.filas["QM_ESTADISTICAS_ESTADO"] = version >= 6 ? QCryptographicHash::hash({}, QCryptographicHash::Sha1)
+                                                         : antes.filas.at("QM_ESTADISTICAS_ESTADO");
         return f;
     };
     const Foto hoy = hoyTras(ado::kSqliteSchemaVersion);
@@ -867,9 +870,10 @@ TEST(ActualizacionDeLaBase, LosArchivosQueNoSeActualizanSeAbrenComoEstan)
     const QStringList log = lineasDelLog(carpeta.path());
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].contains(QStringLiteral("está en uso por otro usuario o proceso: se abrió sin actualizarla de "
-                                               "la versión 0 a la 4; se actualizará al abrirla de nuevo.")))
+                                               "la versión 0 a la %1; se actualizará al abrirla de nuevo.")
+                                    .arg(ado::kSqliteSchemaVersion)))
         << log[0].toStdString();
-    EXPECT_TRUE(
-        log[1].contains(QStringLiteral("es de sólo lectura: se abrió sin actualizarla de la versión 0 a la 4.")))
+    EXPECT_TRUE(log[1].contains(QStringLiteral("es de sólo lectura: se abrió sin actualizarla de la versión 0 a la %1.")
+                                    .arg(ado::kSqliteSchemaVersion)))
         << log[1].toStdString();
 }

@@ -20,8 +20,9 @@ namespace ado {
 // 4: each monthly value the exact sum of its daily values, with its units
 //    and scale (QM_CORVAX_MES.ESCALA, UConsumo, UValorCosto, UValorVenta).
 // 5: held by another road's step.
-// 6: each daily value the exact sum of its lines: today's procedures, and
-//    the statistics built again by the next step.
+// 6: each daily value the exact sum of its lines
+//    (QM_ESTADISTICAS_ESTADO.DIAS_EXACTOS): today's procedures, and the
+//    statistics built again by the next step.
 inline constexpr int kSqliteSchemaVersion = 6;
 
 // The version a database file records (PRAGMA user_version, bytes 60 to 63
