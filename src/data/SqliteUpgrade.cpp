@@ -325,7 +325,7 @@ bool reservedStep(sqlite3 *, QStringList *, QString *)
 // they were.
 bool daySumsStep(sqlite3 *db, QStringList *, QString *error)
 {
-    if (!hasTable(db, "QM_ESTADISTICAS_ESTADO"))
+    if (!hasTable(db, "QM_ESTADISTICAS_ESTADO") || !hasTable(db, "QM_CORVAX_DIA"))
         return true; // no statistics here
     if (sqlite3_table_column_metadata(db, "main", "QM_ESTADISTICAS_ESTADO", "DIAS_EXACTOS", nullptr, nullptr, nullptr,
                                       nullptr, nullptr)
