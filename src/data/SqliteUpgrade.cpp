@@ -339,6 +339,37 @@ bool groupSumsStep(sqlite3 *db, QStringList *, QString *error)
     return true;
 }
 
+// The days of a file made when a daily value was a running sum of its lines'
+// doubles (QM_ESTADISTICAS_ESTADO without DIAS_EXACTOS): today's procedures
+// (each daily value the exact sum of its lines), the column added, and the
+// statistics marked as not built, so that the next statistics step builds
+// every daily, monthly and yearly row again from the lines, as after a
+// change that touches every day. Until then the reports read the rows as
+// they were.
+bool daySumsStep(sqlite3 *db, QStringList *, QString *error)
+{
+    if (!hasTable(db, "QM_ESTADISTICAS_ESTADO") || !hasTable(db, "QM_CORVAX_DIA"))
+        return true; // no statistics here
+    if (sqlite3_table_column_metadata(db, "main", "QM_ESTADISTICAS_ESTADO", "DIAS_EXACTOS", nullptr, nullptr, nullptr,
+                                      nullptr, nullptr)
+        == SQLITE_OK)
+        return true; // made with it: its days are kept so already
+    std::string why;
+    std::vector<demodb::ProcedureRow> procedures;
+    if (!demodb::procedureRows(&procedures, &why)) {
+        *error = QString::fromStdString(why);
+        return false;
+    }
+    if (hasTable(db, "RP_PROCEDURES") && !writeProcedures(db, procedures, error))
+        return false;
+    reach(6, QStringLiteral("procedimientos"));
+    return exec(db,
+                QStringLiteral("ALTER TABLE QM_ESTADISTICAS_ESTADO ADD COLUMN DIAS_EXACTOS INTEGER NOT NULL DEFAULT 1; "
+                               "DELETE FROM QM_ESTADISTICAS_ESTADO"),
+                error)
+        == SQLITE_OK;
+}
+
 struct Step {
     int version;
     const char *what;
@@ -351,6 +382,7 @@ const Step kSteps[] = {
     {3, "exactitud de los totales anuales", yearlyTotalsExactnessStep},
     {4, "sumas exactas de los meses", monthSumsStep},
     {5, "sumas exactas de los grupos de depósitos", groupSumsStep},
+    {6, "sumas exactas de los días", daySumsStep},
 };
 static_assert(std::size(kSteps) == kSqliteSchemaVersion, "one step a version");
 

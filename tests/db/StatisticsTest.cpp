@@ -7,6 +7,7 @@
 #include "FixtureDb.h"
 #include "ProcRunner.h"
 #include "ProcedureCall.h"
+#include "SqliteGroups.h"
 #include "SqliteTestFile.h"
 #include "SqlDialect.h"
 #include "StatisticsBuild.h"
@@ -20,6 +21,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -1019,3 +1022,181 @@ TEST_F(StatisticsTest, GetCfgReturnsValueAndAuxiliaryValue)
 }
 
 } // namespace
+
+// Days of several lines of one key at the largest figures: each daily value
+// is the double nearest the exact decimal sum of its lines (a sum of the
+// lines' doubles drifts: ten lines of 20,000,000,000,000.08 add up to
+// ...0.78125, the double beside the sum's), in the full build, in the
+// statements that build the rows when the full build declines, and in the
+// step, whether it adds new documents to a day's rows or groups a changed
+// day again; the month of such a day holds the same value, with its units.
+struct ExactDayCase {
+    const char *name;
+    std::vector<std::string> lines; // signed amounts: a sale, or a credit note when negative
+};
+
+// A decimal of up to four places in units of 10^-4.
+std::int64_t unitsOfDecimal(const std::string &text)
+{
+    const bool negative = text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    const size_t point = digits.find('.');
+    std::string places = point == std::string::npos ? "" : digits.substr(point + 1);
+    places.resize(4, '0');
+    const std::int64_t units = std::stoll(digits.substr(0, point)) * 10000 + std::stoll(places);
+    return negative ? -units : units;
+}
+
+// The double nearest `units` of 10^-4, as the C library reads the decimal.
+double nearestDouble(std::int64_t units)
+{
+    const std::int64_t whole = units / 10000, rest = units % 10000;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%lld.%04lld", units < 0 ? "-" : "", static_cast<long long>(std::llabs(whole)),
+                  static_cast<long long>(std::llabs(rest)));
+    return std::strtod(text, nullptr);
+}
+
+// The double of the first column of the statement's first row.
+double storedDouble(SqliteTestFile &db, const std::string &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr);
+    const double d = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : -0.5;
+    sqlite3_finalize(st);
+    return d;
+}
+
+// Every daily row, its key as text and its values' doubles, in key order.
+std::vector<std::pair<std::string, std::array<double, 3>>> exactRows(const QString &path)
+{
+    SqliteTestFile db(path);
+    std::vector<std::pair<std::string, std::array<double, 3>>> out;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(),
+                       "SELECT FECHA || '|' || ifnull(UNEGOCIO, '') || '|' || ifnull(IDDEPOSITO, '') || '|' || "
+                       "ifnull(CUENTA, '') || '|' || ifnull(IDVENDEDOR, '') || '|' || ifnull(IDARTICULO, '') || '|' || "
+                       "ifnull(ArtMoneda, '') || '|' || printf('%.6f', ArtCotizacion), Consumo, ValorCosto, ValorVenta "
+                       "FROM QM_CORVAX_DIA ORDER BY 1",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        out.push_back({reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                       {sqlite3_column_double(st, 1), sqlite3_column_double(st, 2), sqlite3_column_double(st, 3)}});
+    sqlite3_finalize(st);
+    EXPECT_GT(out.size(), 1000u);
+    return out;
+}
+
+TEST_F(StatisticsTest, ADayIsTheExactSumOfItsLines)
+{
+    const std::vector<ExactDayCase> cases = {
+        {"ten sales of 2 * 10^13 with cents", std::vector<std::string>(10, "20000000000000.08")},
+        {"sales near 10^13 and credit notes",
+         {"9876543210987.65", "9876543210987.65", "-1234567890123.45", "9876543210987.65", "9876543210987.65",
+          "-1234567890123.45", "9876543210987.65", "9876543210987.65", "9876543210987.65"}},
+        {"a sale and a credit note that nearly cancel", {"50000000000000.25", "-49999999999999.99"}},
+        {"up to 7 * 10^13 with cents", {"23333333333333.33", "23333333333333.33", "23333333333333.35", "0.01"}},
+        {"four places below 5 * 10^11",
+         {"123456789012.3457", "123456789012.3457", "123456789012.3457", "-0.0001", "234567890123.4568",
+          "123456789012.3457", "123456789012.3457", "123456789012.3457", "123456789012.3457"}},
+        {"10^12 with two places", {"1000000000000.10", "1000000000000.10", "1000000000000.10", "1000000000000.01"}},
+        {"credit notes only", {"-30000000000000.07", "-30000000000000.07", "-10000000000000.03"}},
+    };
+    const std::string day = "2025-05-06";
+    int nextId = 990000;
+    // one document a line, of customer C00003, article GRANDE-<case>
+    const auto documents = [&](size_t c, size_t from, size_t to) {
+        std::string sql;
+        for (size_t i = from; i < to; ++i) {
+            const std::string &line = cases[c].lines[i];
+            const bool credit = line[0] == '-';
+            const std::string amount = credit ? line.substr(1) : line, id = std::to_string(++nextId);
+            sql += "INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, "
+                   "COTIZACION) VALUES ("
+                + id + ", '" + (credit ? "NC" : "FC") + "', '0009G" + id + "', '" + day
+                + "', 'C00003', '   1', '   1', '   1', 1);"
+                  "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+                  "VALUES ("
+                + id + ", 1, 'GRANDE-" + std::to_string(c) + "', '   1', 1, " + amount + ", " + amount + ");";
+        }
+        return sql;
+    };
+    // the stored figures against the exact sums of the lines given so far
+    const auto expectExact = [&](const std::vector<size_t> &given, const std::string &what) {
+        SqliteTestFile db(m_path);
+        for (size_t c = 0; c < cases.size(); ++c) {
+            std::int64_t units = 0;
+            for (size_t i = 0; i < given[c]; ++i)
+                units -= unitsOfDecimal(cases[c].lines[i]); // a sale is stored negative
+            const double nearest = nearestDouble(units);
+            const std::string key = "IDARTICULO = 'GRANDE-" + std::to_string(c) + "'";
+            SCOPED_TRACE(std::string(cases[c].name) + ", " + what);
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE " + key), 1);
+            for (const char *column : {"ValorVenta", "ValorCosto"})
+                EXPECT_EQ(storedDouble(db, "SELECT " + std::string(column) + " FROM QM_CORVAX_DIA WHERE " + key),
+                          nearest)
+                    << column;
+            EXPECT_EQ(storedDouble(db, "SELECT ValorVenta FROM QM_CORVAX_MES WHERE " + key), nearest);
+            // the month's units, kept when its double does not read back as them
+            EXPECT_EQ(db.text("SELECT ifnull(UValorVenta, 'ninguna') FROM QM_CORVAX_MES WHERE " + key),
+                      sqlitegroups::GroupingSums::read(nearest).units == units ? "ninguna" : std::to_string(units));
+        }
+    };
+    const std::string sameMonthCustomer =
+        "(SELECT c.ID FROM MV_CPTE c JOIN MV_CPTE d ON d.CUENTA = c.CUENTA AND d.ID > c.ID "
+        " AND substr(d.FECHA, 1, 7) = substr(c.FECHA, 1, 7) WHERE c.ANULADO = 0 AND d.ANULADO = 0 "
+        " AND c.TC = 'FC' AND d.TC = 'FC' AND c.FECHA LIKE '2024-%' ORDER BY c.ID LIMIT 1)";
+    for (const bool declined : {false, true}) {
+        SCOPED_TRACE(declined ? "built by the statements" : "built by the full build");
+        ASSERT_TRUE(m_entorno.reponerBase());
+        nextId = 990000;
+        std::vector<size_t> half(cases.size()), all(cases.size());
+        {
+            SqliteTestFile db(m_path);
+            std::string sql = declined
+                ? "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE ID = " + sameMonthCustomer + ";"
+                : std::string();
+            for (size_t c = 0; c < cases.size(); ++c) {
+                half[c] = (cases[c].lines.size() + 1) / 2;
+                all[c] = cases[c].lines.size();
+                sql += documents(c, 0, half[c]);
+            }
+            ASSERT_TRUE(db.exec(sql + "DELETE FROM QM_ESTADISTICAS_ESTADO;")) << db.lastError();
+        }
+        if (declined) { // the full build leaves this month to the statements
+            SqliteTestFile db(m_path);
+            statsbuild::registerFunction(db.handle(), statsbuild::asciiNocaseKey);
+            ASSERT_EQ(db.text("SELECT rp_estadisticas_completas('V')"), "0");
+        }
+        rebuild(kDaily);
+        expectExact(half, "built");
+        {
+            // new documents added to the day's rows by the step
+            SqliteTestFile db(m_path);
+            std::string sql;
+            for (size_t c = 0; c < cases.size(); ++c)
+                sql += documents(c, half[c], all[c]);
+            ASSERT_TRUE(db.exec(sql)) << db.lastError();
+            ASSERT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 0);
+        }
+        rebuild(kDaily);
+        expectExact(all, "documents added by the step");
+        const auto stepRows = exactRows(m_path);
+        {
+            // a line changed: its day grouped again by the step
+            SqliteTestFile db(m_path);
+            ASSERT_TRUE(db.exec("UPDATE MV_CPTE_ITEMS SET COSTO = COSTO WHERE IdCpte = 990001;")) << db.lastError();
+            ASSERT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 1);
+        }
+        rebuild(kDaily);
+        expectExact(all, "the day grouped again by the step");
+        // a full build gives the same rows
+        {
+            SqliteTestFile db(m_path);
+            ASSERT_TRUE(db.exec("DELETE FROM QM_ESTADISTICAS_ESTADO;")) << db.lastError();
+        }
+        rebuild(kDaily);
+        expectExact(all, "built again");
+        EXPECT_EQ(exactRows(m_path), stepRows);
+    }
+}

@@ -21,6 +21,7 @@
 #include "SqliteTestFile.h"
 #include "SqliteTextCollation.h"
 #include "SqliteUpgrade.h"
+#include "StatisticsBuild.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -352,7 +353,7 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
     // the monthly rows with their exact sums and the index that reads them
     // (below)
     for (const auto &[tabla, digesto] : antes.filas) {
-        if (tabla != "RP_PROCEDURES" && tabla != "QM_CORVAX_MES") {
+        if (tabla != "RP_PROCEDURES" && tabla != "QM_CORVAX_MES" && tabla != "QM_ESTADISTICAS_ESTADO") {
             EXPECT_EQ(despues.filas.at(tabla), digesto) << tabla;
         }
     }
@@ -394,6 +395,9 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
     {
         SqliteTestFile db(archivo, true);
         EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
+        // the statistics marked as not built: the next step builds them again
+        // from the lines, each day the exact sum of its lines
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 0);
         std::vector<demodb::ProcedureRow> hoy;
         ASSERT_TRUE(demodb::procedureRows(&hoy, &error)) << error;
         for (const demodb::ProcedureRow &p : hoy)
@@ -528,6 +532,10 @@ const Punto kPuntos[] = {
     {5, "vista", 1},
     {5, "antes de confirmar", 1},
     {5, "confirmado", 1},
+    {6, "inicio", 1},
+    {6, "procedimientos", 1},
+    {6, "antes de confirmar", 1},
+    {6, "confirmado", 1},
 };
 
 // Runs the road on `archivo` in a child process (this program, the case
@@ -648,9 +656,14 @@ std::string vistaDeGruposDeAntes()
 // A file of the version before the months' exact sums, made as its generator
 // made it (today's file with the monthly table's layout of then: no units
 // nor scale, the index without them, each monthly value the running sum of
-// its days' doubles): killed at each point of the step, it is left as it
-// was; then brought whole, its monthly rows, yearly totals and index are
-// those of a file made today.
+// its days' doubles; the statistics' state without the rule of its days)
+// and with days that are no exact sum of their lines (a
+// cent moved from one day of a month's key to another, which the month's
+// exact sum does not see): killed at each point of the months' and the
+// days' steps, it is left as it was before the step; then brought whole,
+// its monthly rows, yearly totals and index are those of a file made today,
+// its statistics marked as not built, and the next statistics step builds
+// every daily row again from the lines: the file is then today's.
 TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
 {
     testsupport::TempProgramFolder carpeta(false);
@@ -660,6 +673,16 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
     {
         SqliteTestFile db(original);
         ASSERT_TRUE(db.exec("DROP VIEW QM_CORVAX_MES_GRUPOS; " + vistaDeGruposDeAntes() + ";")) << db.lastError();
+        const std::string unCentavo =
+            "UPDATE QM_CORVAX_DIA SET ValorVenta = ValorVenta + %1 WHERE rowid IN (SELECT %2(rowid) FROM "
+            "QM_CORVAX_DIA GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, "
+            "IDDEPOSITO, IDVENDEDOR HAVING COUNT(*) > 1); ";
+        const auto moverUnCentavo = [&unCentavo](const char *cuanto, const char *cual) {
+            return QString::fromStdString(unCentavo).arg(QLatin1String(cuanto), QLatin1String(cual)).toStdString();
+        };
+        ASSERT_TRUE(db.exec(moverUnCentavo("0.01", "MIN") + moverUnCentavo("-0.01", "MAX"))) << db.lastError();
+        ASSERT_GT(sqlite3_changes(db.handle()), 100);
+        ASSERT_TRUE(db.exec("ALTER TABLE QM_ESTADISTICAS_ESTADO DROP COLUMN DIAS_EXACTOS")) << db.lastError();
         ASSERT_TRUE(db.exec("DROP INDEX IX_QM_CORVAX_MES_FECHA; ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorVenta; "
                             "ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorCosto; "
                             "ALTER TABLE QM_CORVAX_MES DROP COLUMN UConsumo; "
@@ -679,10 +702,13 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
             << db.lastError();
     }
     // the yearly totals built again hold today's figures in the order the
-    // statement writes them: compared without their row ids (below)
-    const auto foto = [](const QString &archivo) {
+    // statement writes them: compared without their row ids (below); the
+    // daily rows as they were until the statistics step
+    const auto foto = [](const QString &archivo, bool conLosDias) {
         Foto f = fotoDe(archivo);
         f.filas.erase("QM_CORVAX_ANIO");
+        if (!conLosDias)
+            f.filas.erase("QM_CORVAX_DIA");
         return f;
     };
     const auto totalesDeHoy = [](const QString &archivo) {
@@ -695,25 +721,59 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
                           + " FROM hoy.QM_CORVAX_ANIO EXCEPT SELECT " + c + " FROM main.QM_CORVAX_ANIO))");
     };
     const Foto antes = fotoDe(original);
-    Foto hoy = foto(archivoDeHoy());
-    hoy.version = ado::kSqliteSchemaVersion; // the fixture records none
-    const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
-    matarEnCadaPunto(4, original, archivo, [&](const std::string &que) {
-        if (que == "confirmado") {
-            // the rows of today's file; the step after it (the groups' view) still to come
-            const Foto f = foto(archivo);
-            EXPECT_EQ(f.version, 4);
-            EXPECT_EQ(f.filas, hoy.filas);
-        } else {
+    // today's file once the road went through step `version` (the fixture
+    // records none): the statistics' state as it was before the days' step,
+    // not built after it
+    const auto hoyTras = [&foto, &antes](int version) {
+        Foto f = foto(archivoDeHoy(), false);
+        f.version = version;
+        f.filas["QM_ESTADISTICAS_ESTADO"] = version >= 6 ? QCryptographicHash::hash({}, QCryptographicHash::Sha1)
+                                                         : antes.filas.at("QM_ESTADISTICAS_ESTADO");
+        return f;
+    };
+    const Foto hoy = hoyTras(ado::kSqliteSchemaVersion);
+    for (const Punto &p : kPuntos) {
+        if (p.version < 4)
+            continue;
+        const std::string que = std::to_string(p.version) + " " + p.donde;
+        SCOPED_TRACE(que);
+        const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+        QFile::remove(archivo);
+        ASSERT_TRUE(QFile::copy(original, archivo));
+        QString salida;
+        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
+        {
+            SqliteTestFile db(archivo); // its journal rolled back
+            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
+        }
+        const int dentro = p.version - (std::string(p.donde) == "confirmado" ? 0 : 1);
+        if (dentro < 4) {
             esperarLaMisma(fotoDe(archivo), antes, que);
+        } else if (dentro == 4) {
+            // the rows of today's file; the groups' view still to come
+            const Foto f = foto(archivo, false);
+            EXPECT_EQ(f.version, 4);
+            EXPECT_EQ(f.filas, hoyTras(4).filas);
+        } else {
+            esperarLaMisma(foto(archivo, false), hoyTras(dentro), que);
         }
         actualizar(archivo);
-        esperarLaMisma(foto(archivo), hoy, que + ", opened again");
+        esperarLaMisma(foto(archivo, false), hoy, que + ", opened again");
         EXPECT_EQ(totalesDeHoy(archivo), 0);
-    });
+    }
     EXPECT_EQ(actualizar(original).state, ado::SqliteUpgradeResult::State::Upgraded);
-    esperarLaMisma(foto(original), hoy, "whole");
+    esperarLaMisma(foto(original, false), hoy, "whole");
     EXPECT_EQ(totalesDeHoy(original), 0);
+    // the next statistics step builds every row again from the lines
+    {
+        SqliteTestFile db(original);
+        statsbuild::registerFunction(db.handle(), statsbuild::asciiNocaseKey);
+        std::string error;
+        ASSERT_TRUE(demodb::runProcedure(db.handle(), "QM_RECONS_ESTADISTICAS_PASO1", {"V"}, &error)) << error;
+    }
+    Foto construida = foto(archivoDeHoy(), true);
+    construida.version = ado::kSqliteSchemaVersion;
+    esperarLaMisma(foto(original, true), construida, "built by the step");
 }
 
 // A file of the version before the profitability's exact sums (its view of

@@ -17,13 +17,18 @@
 -- their rows are written in index order. They read FECHA >= '' when the kind
 -- is not recorded as built and FECHA >= '9999' (nothing, through the date
 -- indexes) otherwise.
+-- A daily value is the exact sum of its lines, each line's value read as
+-- the amount it stands for, stored as the double nearest that sum
+-- (rp_suma_exacta, the one definition the full build uses too), never a
+-- running sum of doubles.
 -- Otherwise the step works on what the triggers recorded, writing down in
 -- QM_ESTADISTICAS_NUEVAS the daily rows as they must be, from one grouping
 -- of the lines of the recorded days and documents:
---  * a day of QM_ESTADISTICAS_PENDIENTES (DIA_ENTERO): all its rows, its
---    lines grouped again;
+--  * a day of QM_ESTADISTICAS_PENDIENTES: all its rows, its lines grouped
+--    again;
 --  * another day: the lines of its documents of QM_ESTADISTICAS_DOCUMENTOS
---    grouped and added to the daily row of the same key, if any;
+--    grouped together with the daily row of the same key, if any, in one
+--    exact sum (the day's other rows, grouped alone, are left out);
 -- each with the daily row of its key (FILA_DIA) and that row's values.
 -- QM_ESTADISTICAS_CAMBIOS then holds only the daily rows that change: the
 -- rows of recorded days that no longer exist (taken away), new keys (added)
@@ -63,7 +68,7 @@ WHERE CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(
 INSERT INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
                            ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
 SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
+       rp_suma_exacta(Consumo), rp_suma_exacta(ValorCosto), rp_suma_exacta(ValorVenta)
 FROM QM_LINEAS_ESTADISTICA
 WHERE ESTADISTICA = upper(@Tipo) AND FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END)
 GROUP BY FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR;
@@ -82,23 +87,26 @@ WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WH
 GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR);
 WITH l AS MATERIALIZED (
     SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-           Consumo, ValorCosto, ValorVenta
+           Consumo, ValorCosto, ValorVenta, 1 AS LINEA
     FROM QM_LINEAS_ESTADISTICA
     WHERE ESTADISTICA = upper(@Tipo)
       AND (FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES) OR IdCpte IN (SELECT ID FROM QM_ESTADISTICAS_DOCUMENTOS))),
 n AS MATERIALIZED (
     SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-           SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta,
-           FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES) AS DIA_ENTERO
-    FROM l
-    GROUP BY FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR)
+           rp_suma_exacta(Consumo) AS Consumo, rp_suma_exacta(ValorCosto) AS ValorCosto,
+           rp_suma_exacta(ValorVenta) AS ValorVenta
+    FROM (SELECT * FROM l
+          UNION ALL
+          SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+                 Consumo, ValorCosto, ValorVenta, 0
+          FROM QM_CORVAX_DIA
+          WHERE FECHA IN (SELECT FECHA FROM l) AND FECHA NOT IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES))
+    GROUP BY FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR
+    HAVING MAX(LINEA) = 1)
 INSERT INTO QM_ESTADISTICAS_NUEVAS (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
                                     Consumo, ValorCosto, ValorVenta, FILA_DIA, AntConsumo, AntValorCosto, AntValorVenta)
 SELECT n.FECHA, n.UNEGOCIO, n.IDDEPOSITO, n.CUENTA, n.IDVENDEDOR, n.IDARTICULO, n.ArtMoneda, n.ArtCotizacion,
-       n.Consumo + CASE WHEN n.DIA_ENTERO THEN 0 ELSE coalesce(d.Consumo, 0) END,
-       n.ValorCosto + CASE WHEN n.DIA_ENTERO THEN 0 ELSE coalesce(d.ValorCosto, 0) END,
-       n.ValorVenta + CASE WHEN n.DIA_ENTERO THEN 0 ELSE coalesce(d.ValorVenta, 0) END,
-       d.rowid, d.Consumo, d.ValorCosto, d.ValorVenta
+       n.Consumo, n.ValorCosto, n.ValorVenta, d.rowid, d.Consumo, d.ValorCosto, d.ValorVenta
 FROM n
 LEFT JOIN QM_CORVAX_DIA d
        ON d.FECHA = n.FECHA AND d.IDARTICULO IS n.IDARTICULO AND d.ArtMoneda IS n.ArtMoneda

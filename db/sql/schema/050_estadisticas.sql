@@ -70,9 +70,13 @@ CREATE TABLE QM_CORVAX_MES (
 -- step folds the months before it into monthly rows and moves MES_DESDE to
 -- that month. The full build leaves it after the last month with sales.
 -- Readers take the months from MES_DESDE on from the daily rows.
+-- DIAS_EXACTOS: the rule the rows were built by, 1: each daily value the
+-- exact sum of its lines (a file made with the column keeps its days so;
+-- the upgrade adds it, with the rows marked as not built).
 CREATE TABLE QM_ESTADISTICAS_ESTADO (
-    TIPO      TEXT COLLATE NOCASE PRIMARY KEY,
-    MES_DESDE TEXT NOT NULL DEFAULT '9999-12-01'
+    TIPO         TEXT COLLATE NOCASE PRIMARY KEY,
+    MES_DESDE    TEXT NOT NULL DEFAULT '9999-12-01',
+    DIAS_EXACTOS INTEGER NOT NULL DEFAULT 1
 );
 
 -- Days ('yyyy-mm-dd') whose sales changed since the last statistics step.

@@ -21,7 +21,10 @@ namespace ado {
 //    and scale (QM_CORVAX_MES.ESCALA, UConsumo, UValorCosto, UValorVenta).
 // 5: the profitability's monthly rows with those exact sums per deposit
 //    group (QM_CORVAX_MES_GRUPOS.ESCALA, UConsumo1 ... UValorVenta4).
-inline constexpr int kSqliteSchemaVersion = 5;
+// 6: each daily value the exact sum of its lines
+//    (QM_ESTADISTICAS_ESTADO.DIAS_EXACTOS): today's procedures, and the
+//    statistics built again by the next step.
+inline constexpr int kSqliteSchemaVersion = 6;
 
 // The version a database file records (PRAGMA user_version, bytes 60 to 63
 // of its header), read from the file as bytes: the engine does not open it,

@@ -24,7 +24,7 @@ namespace statsbuild {
 
 namespace {
 
-using sqlitegroups::GroupSums;
+using sqlitegroups::GroupingSums;
 using sqlitegroups::KeyIndex;
 
 enum class Outcome {
@@ -238,19 +238,16 @@ struct OutputValue {
 struct GroupOutput {
     const KeyIndex &groups;
     const std::vector<std::uint32_t> &order;
-    const GroupSums *sums = nullptr;                       // a daily row's
-    const sqlitegroups::GroupingSums *monthSums = nullptr; // or a monthly row's
-    const int *outputOfKey;                                // the output column of each value of a key
+    const GroupingSums &sums;          // exact sums, kValues a group
+    const std::vector<double> *stored; // a daily row's values as stored, or none: a monthly row's
+    const int *outputOfKey;            // the output column of each value of a key
     int keys;
     const std::string *firstDayKey = nullptr;
     const std::vector<sqlite3_int64> *rows = nullptr;
 
-    GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const GroupSums &s, const int *columns, int n)
-        : groups(g), order(o), sums(&s), outputOfKey(columns), keys(n)
-    {}
-    GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const sqlitegroups::GroupingSums &s,
-                const int *columns, int n)
-        : groups(g), order(o), monthSums(&s), outputOfKey(columns), keys(n)
+    GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const GroupingSums &s,
+                const std::vector<double> *v, const int *columns, int n)
+        : groups(g), order(o), sums(s), stored(v), outputOfKey(columns), keys(n)
     {}
     size_t count() const { return order.size(); }
     void load(size_t n, OutputValue *values) const
@@ -260,8 +257,8 @@ struct GroupOutput {
         splitKey(groups.key(group), key, keys);
         for (int c = 0; c < keys; ++c)
             values[outputOfKey[c]] = OutputValue{OutputValue::Key, key[c], 0, 0};
-        if (monthSums) {
-            const MonthValues m = monthValues(*monthSums, group * kValues);
+        if (!stored) {
+            const MonthValues m = monthValues(sums, group * kValues);
             for (int j = 0; j < kValues; ++j) {
                 values[kOutputSums + j] = m.any[j] ? OutputValue{OutputValue::Number, {}, m.value[j], 0}
                                                    : OutputValue{OutputValue::Null, {}, 0, 0};
@@ -272,8 +269,8 @@ struct GroupOutput {
         } else {
             for (int j = 0; j < kValues; ++j) {
                 const size_t at = group * kValues + size_t(j);
-                values[kOutputSums + j] = sums->any(at) ? OutputValue{OutputValue::Number, {}, sums->value(at), 0}
-                                                        : OutputValue{OutputValue::Null, {}, 0, 0};
+                values[kOutputSums + j] = sums.any(at) ? OutputValue{OutputValue::Number, {}, (*stored)[at], 0}
+                                                       : OutputValue{OutputValue::Null, {}, 0, 0};
             }
         }
         if (firstDayKey)
@@ -432,8 +429,9 @@ struct Statement {
 // the monthly index's order.
 struct MonthGroups {
     KeyIndex days, months;
-    GroupSums daySums;
-    sqlitegroups::GroupingSums monthSums; // exact: a month is the exact sum of its days
+    GroupingSums daySums;          // exact: a day is the exact sum of its lines
+    std::vector<double> dayValues; // and is stored as the double of that sum (statsbuild::storedSum)
+    GroupingSums monthSums;        // and a month the exact sum of its days as they are stored
     std::vector<sqlite3_int64> monthRows;
     std::vector<std::uint32_t> dayOrder, monthOrder;
     KeyIndex codes[std::size(kCodes)];       // the month's texts of each code column
@@ -441,8 +439,8 @@ struct MonthGroups {
     std::string lastCode[std::size(kCodes)]; // the last new one of each
     std::string key, collationKey, buffer;
     std::string firstDayKey; // the monthly rows' FECHA, as key bytes
-    GroupOutput dailyRows{days, dayOrder, daySums, kOutputOfKey, kKeys};
-    GroupOutput monthlyRows{months, monthOrder, monthSums, kOutputOfMonthKey, int(std::size(kMonthKeys))};
+    GroupOutput dailyRows{days, dayOrder, daySums, &dayValues, kOutputOfKey, kKeys};
+    GroupOutput monthlyRows{months, monthOrder, monthSums, nullptr, kOutputOfMonthKey, int(std::size(kMonthKeys))};
     std::atomic<bool> declined{false}; // by its codes, or out of memory
     bool daysSorted = false;           // the daily rows may be written
     bool finished = false;             // and the monthly rows
@@ -514,8 +512,15 @@ struct MonthGroups {
         return true;
     }
 
-    // The daily rows in key order (their index's order).
-    void sortDays() { keyOrder(days, &dayOrder); }
+    // The daily rows in key order (their index's order), and their values
+    // as they are stored, each sum read once.
+    void sortDays()
+    {
+        keyOrder(days, &dayOrder);
+        dayValues.resize(daySums.size());
+        for (size_t at = 0; at < dayValues.size(); ++at)
+            dayValues[at] = daySums.any(at) ? storedSum(daySums, at) : 0.0;
+    }
 
     // The monthly rows: the daily rows grouped again without the day, each
     // daily value as its row stores it added exactly, in key order.
@@ -539,7 +544,7 @@ struct MonthGroups {
             // A daily row stores its sum (NULL when it had none).
             for (int j = 0; j < kValues; ++j)
                 if (daySums.any(day * kValues + size_t(j)))
-                    monthSums.add(month * kValues + size_t(j), daySums.value(day * kValues + size_t(j)));
+                    monthSums.add(month * kValues + size_t(j), dayValues[day * kValues + size_t(j)]);
         }
         keyOrder(months, &monthOrder);
     }

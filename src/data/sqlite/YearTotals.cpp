@@ -48,6 +48,12 @@ bool monthScaled(const std::int64_t *units, const bool *held, int n = 3)
     return all && !doubles;
 }
 
+double storedSum(const sqlitegroups::GroupingSums &sums, size_t at)
+{
+    std::int64_t u = 0;
+    return sums.units(at, &u) ? nearestOfUnits(u) : sums.value(at);
+}
+
 MonthValues monthValues(const sqlitegroups::GroupingSums &sums, size_t at)
 {
     MonthValues m;
@@ -57,7 +63,7 @@ MonthValues monthValues(const sqlitegroups::GroupingSums &sums, size_t at)
         std::int64_t u = 0;
         held[j] = m.any[j] && sums.units(at + size_t(j), &u);
         m.units[j] = u;
-        m.value[j] = !m.any[j] ? 0.0 : held[j] ? nearestOfUnits(u) : sums.value(at + size_t(j));
+        m.value[j] = m.any[j] ? storedSum(sums, at + size_t(j)) : 0.0;
     }
     m.exact = monthScaled(m.units, held);
     if (!m.exact)

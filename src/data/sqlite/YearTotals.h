@@ -40,6 +40,13 @@ inline constexpr double kMonthUnitsScale = sqlitegroups::GroupingSums::kUnitsPer
 // pass 2^53, which a double does not hold).
 double nearestOfUnits(std::int64_t units);
 
+// The double a row stores for exact sum `at` of `sums` (a daily value, the
+// sum of its lines; a monthly value, of its days): the double nearest the
+// sum, from its units when it is a decimal of four places held in 64 bits,
+// else the sums' own value. A daily row keeps no units: a day past about
+// 7 * 10^13 with cents is beyond what its double holds.
+double storedSum(const sqlitegroups::GroupingSums &sums, size_t at);
+
 // The stored values of sums at .. at + 2 of `sums` (Consumo, ValorCosto,
 // ValorVenta).
 MonthValues monthValues(const sqlitegroups::GroupingSums &sums, size_t at);
