@@ -2073,73 +2073,74 @@ TEST_F(StatisticsReports, TheProfitabilityGroupsAreTheExactSumsOfTheirDeposits)
         }
         EXPECT_EQ(checked, 4) << c.name;
     }
+}
 
-    // Days of several lines of one customer and article (one daily row each) of
-    // 10^12 to 7 * 10^13 with two decimals, of 10^11 with four (where a line's
-    // double still holds them), with credit notes on the same days: ten sales of
-    // 20.000.000.000.000,08 on one day, whose doubles add up to ,78125 beside the
-    // day's 200.000.000.000.000,80 (past what a daily double holds to the cent,
-    // about 7 * 10^13: its double, ,8125, reads back as its ,80); five of
-    // 9.876.543.210.987,65 less two credit notes; a sale and a credit note that
-    // nearly cancel; the report's totals below 7 * 10^13. "Resumen Diario",
-    // "Resumen Mensual" and the year by article print every figure as the
-    // decimal sum of the lines; then lines added by the statistics step to days
-    // that have their rows, and a new day, in folded months, and the same again.
-    TEST_F(StatisticsReports, ADayOfSeveralLinesIsTheExactSumOfItsLines)
-    {
-        TypedLines line;
-        const auto repeated = [&line](std::vector<LargeLine> *to, int n, const QString &day, bool credit, int article,
-                                      const QByteArray &price, const char *cost) {
-            for (int i = 0; i < n; ++i)
-                to->push_back(line(day, credit, article, price, cost));
-        };
-        std::vector<LargeLine> lines;
-        repeated(&lines, 5, QStringLiteral("2021-03-11"), false, 1, "9876543210987.65", "1234567890123.41");
-        repeated(&lines, 2, QStringLiteral("2021-03-11"), true, 1, "1234567890123.45", "1234567890123.41");
-        repeated(&lines, 4, QStringLiteral("2021-04-05"), false, 2, "123456789012.3457", "0.01");
-        repeated(&lines, 3, QStringLiteral("2021-04-05"), false, 2, "234567890123.4568", "0.03");
-        repeated(&lines, 1, QStringLiteral("2021-04-05"), true, 2, "0.0001", "0");
-        repeated(&lines, 1, QStringLiteral("2021-04-06"), false, 3, "50000000000000.25", "40000000000000");
-        repeated(&lines, 1, QStringLiteral("2021-04-06"), true, 3, "49999999999999.99", "40000000000000");
-        repeated(&lines, 3, QStringLiteral("2021-05-07"), false, 4, "1000000000000.10", "999999999999.99");
-        repeated(&lines, 1, QStringLiteral("2021-05-07"), false, 4, "1000000000000.01", "0.01");
-        repeated(&lines, 2, QStringLiteral("2021-05-07"), true, 4, "1000000000000.07", "0.07");
-        repeated(&lines, 5, QStringLiteral("2021-05-08"), false, 5, "9999999999999.99", "6999999999999.99");
-        repeated(&lines, 4, QStringLiteral("2021-05-09"), true, 6, "12500000000000.03", "0.03");
-        insertLines(lines);
-        m_unitFifths = 10; // the figures in ten-thousandths
-        const auto byDay = linesInFifths(QStringLiteral("FECHA || '|' || ARTICULO"), QStringLiteral("2021-01-01"),
-                                         QStringLiteral("2021-12-31"));
-        ASSERT_EQ(byDay.size(), 6);
-        const std::vector<SummaryCase> cases{
-            {"resumen diario", "01/01/2021", "31/12/2021", 1, false},
-            {"resumen mensual", "01/01/2021", "31/12/2021", 2, false},
-            {"el año por artículo", "01/01/2021", "31/12/2021", 0, false},
-        };
-        everyFigureOfTheCases(cases);
-        // lines added by the step to days that have their rows and a new day, in
-        // months already folded
-        std::vector<LargeLine> more;
-        repeated(&more, 1, QStringLiteral("2021-03-11"), true, 1, "9876543210987.65", "1234567890123.41");
-        repeated(&more, 3, QStringLiteral("2021-04-05"), true, 2, "123456789012.3457", "0.01");
-        repeated(&more, 1, QStringLiteral("2021-05-08"), true, 5, "9999999999999.97", "6999999999999.99");
-        repeated(&more, 3, QStringLiteral("2021-05-20"), false, 5, "3333333333333.33", "0.01");
-        insertLines(more);
-        ASSERT_EQ(rows(QStringLiteral("SELECT MES_DESDE > '2021-05-01' FROM QM_ESTADISTICAS_ESTADO")),
-                  (QVector<QVariantList>{{1}}));
-        everyFigureOfTheCases(cases);
-        // ten sales of 20.000.000.000.000,08 on one day: the day holds the double
-        // nearest its 200.000.000.000.000,80 (,8125), not the sum of the lines'
-        // doubles (,78125), and its row prints ,80
-        std::vector<LargeLine> ten;
-        repeated(&ten, 10, QStringLiteral("2021-06-10"), false, 0, "20000000000000.08", "1.01");
-        insertLines(ten);
-        ranking::RankingState s = everyFigure(0, 0, "01/06/2021", "30/06/2021");
-        s.chkRMensual = 1;
-        const RenderedReport r = request(s);
-        EXPECT_EQ(cellOf(r, QStringLiteral("10/06/2021"), QStringLiteral("Valor Venta")),
-                  amountIn(2000000000000008000, 100));
-        EXPECT_EQ(rows(QStringLiteral("SELECT ValorVenta = -200000000000000.8125 FROM QM_CORVAX_DIA "
-                                      "WHERE FECHA = '2021-06-10'")),
-                  (QVector<QVariantList>{{1}}));
-    }
+// Days of several lines of one customer and article (one daily row each) of
+// 10^12 to 7 * 10^13 with two decimals, of 10^11 with four (where a line's
+// double still holds them), with credit notes on the same days: ten sales of
+// 20.000.000.000.000,08 on one day, whose doubles add up to ,78125 beside the
+// day's 200.000.000.000.000,80 (past what a daily double holds to the cent,
+// about 7 * 10^13: its double, ,8125, reads back as its ,80); five of
+// 9.876.543.210.987,65 less two credit notes; a sale and a credit note that
+// nearly cancel; the report's totals below 7 * 10^13. "Resumen Diario",
+// "Resumen Mensual" and the year by article print every figure as the
+// decimal sum of the lines; then lines added by the statistics step to days
+// that have their rows, and a new day, in folded months, and the same again.
+TEST_F(StatisticsReports, ADayOfSeveralLinesIsTheExactSumOfItsLines)
+{
+    TypedLines line;
+    const auto repeated = [&line](std::vector<LargeLine> *to, int n, const QString &day, bool credit, int article,
+                                  const QByteArray &price, const char *cost) {
+        for (int i = 0; i < n; ++i)
+            to->push_back(line(day, credit, article, price, cost));
+    };
+    std::vector<LargeLine> lines;
+    repeated(&lines, 5, QStringLiteral("2021-03-11"), false, 1, "9876543210987.65", "1234567890123.41");
+    repeated(&lines, 2, QStringLiteral("2021-03-11"), true, 1, "1234567890123.45", "1234567890123.41");
+    repeated(&lines, 4, QStringLiteral("2021-04-05"), false, 2, "123456789012.3457", "0.01");
+    repeated(&lines, 3, QStringLiteral("2021-04-05"), false, 2, "234567890123.4568", "0.03");
+    repeated(&lines, 1, QStringLiteral("2021-04-05"), true, 2, "0.0001", "0");
+    repeated(&lines, 1, QStringLiteral("2021-04-06"), false, 3, "50000000000000.25", "40000000000000");
+    repeated(&lines, 1, QStringLiteral("2021-04-06"), true, 3, "49999999999999.99", "40000000000000");
+    repeated(&lines, 3, QStringLiteral("2021-05-07"), false, 4, "1000000000000.10", "999999999999.99");
+    repeated(&lines, 1, QStringLiteral("2021-05-07"), false, 4, "1000000000000.01", "0.01");
+    repeated(&lines, 2, QStringLiteral("2021-05-07"), true, 4, "1000000000000.07", "0.07");
+    repeated(&lines, 5, QStringLiteral("2021-05-08"), false, 5, "9999999999999.99", "6999999999999.99");
+    repeated(&lines, 4, QStringLiteral("2021-05-09"), true, 6, "12500000000000.03", "0.03");
+    insertLines(lines);
+    m_unitFifths = 10; // the figures in ten-thousandths
+    const auto byDay = linesInFifths(QStringLiteral("FECHA || '|' || ARTICULO"), QStringLiteral("2021-01-01"),
+                                     QStringLiteral("2021-12-31"));
+    ASSERT_EQ(byDay.size(), 6);
+    const std::vector<SummaryCase> cases{
+        {"resumen diario", "01/01/2021", "31/12/2021", 1, false},
+        {"resumen mensual", "01/01/2021", "31/12/2021", 2, false},
+        {"el año por artículo", "01/01/2021", "31/12/2021", 0, false},
+    };
+    everyFigureOfTheCases(cases);
+    // lines added by the step to days that have their rows and a new day, in
+    // months already folded
+    std::vector<LargeLine> more;
+    repeated(&more, 1, QStringLiteral("2021-03-11"), true, 1, "9876543210987.65", "1234567890123.41");
+    repeated(&more, 3, QStringLiteral("2021-04-05"), true, 2, "123456789012.3457", "0.01");
+    repeated(&more, 1, QStringLiteral("2021-05-08"), true, 5, "9999999999999.97", "6999999999999.99");
+    repeated(&more, 3, QStringLiteral("2021-05-20"), false, 5, "3333333333333.33", "0.01");
+    insertLines(more);
+    ASSERT_EQ(rows(QStringLiteral("SELECT MES_DESDE > '2021-05-01' FROM QM_ESTADISTICAS_ESTADO")),
+              (QVector<QVariantList>{{1}}));
+    everyFigureOfTheCases(cases);
+    // ten sales of 20.000.000.000.000,08 on one day: the day holds the double
+    // nearest its 200.000.000.000.000,80 (,8125), not the sum of the lines'
+    // doubles (,78125), and its row prints ,80
+    std::vector<LargeLine> ten;
+    repeated(&ten, 10, QStringLiteral("2021-06-10"), false, 0, "20000000000000.08", "1.01");
+    insertLines(ten);
+    ranking::RankingState s = everyFigure(0, 0, "01/06/2021", "30/06/2021");
+    s.chkRMensual = 1;
+    const RenderedReport r = request(s);
+    EXPECT_EQ(cellOf(r, QStringLiteral("10/06/2021"), QStringLiteral("Valor Venta")),
+              amountIn(2000000000000008000, 100));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ValorVenta = -200000000000000.8125 FROM QM_CORVAX_DIA "
+                                  "WHERE FECHA = '2021-06-10'")),
+              (QVector<QVariantList>{{1}}));
+}
