@@ -802,8 +802,10 @@ TEST(ActualizacionDeLaBase, LosGruposDeLaVersionAnteriorLleganASusSumasExactas)
     hoy.version = ado::kSqliteSchemaVersion; // the fixture records none
     ASSERT_NE(antes.objetos, hoy.objetos);
     const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+    Foto hoyTrasElPaso = hoy; // the step after it (the days') finds nothing to do but its number
+    hoyTrasElPaso.version = 5;
     matarEnCadaPunto(5, original, archivo, [&](const std::string &que) {
-        esperarLaMisma(fotoDe(archivo), que == "confirmado" ? hoy : antes, que);
+        esperarLaMisma(fotoDe(archivo), que == "confirmado" ? hoyTrasElPaso : antes, que);
         actualizar(archivo);
         esperarLaMisma(fotoDe(archivo), hoy, que + ", opened again");
     });
