@@ -732,35 +732,25 @@ TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
         return f;
     };
     const Foto hoy = hoyTras(ado::kSqliteSchemaVersion);
-    for (const Punto &p : kPuntos) {
-        if (p.version < 4)
-            continue;
-        const std::string que = std::to_string(p.version) + " " + p.donde;
-        SCOPED_TRACE(que);
-        const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
-        QFile::remove(archivo);
-        ASSERT_TRUE(QFile::copy(original, archivo));
-        QString salida;
-        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
-        {
-            SqliteTestFile db(archivo); // its journal rolled back
-            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
-        }
-        const int dentro = p.version - (std::string(p.donde) == "confirmado" ? 0 : 1);
-        if (dentro < 4) {
-            esperarLaMisma(fotoDe(archivo), antes, que);
-        } else if (dentro == 4) {
-            // the rows of today's file; the groups' view still to come
-            const Foto f = foto(archivo, false);
-            EXPECT_EQ(f.version, 4);
-            EXPECT_EQ(f.filas, hoyTras(4).filas);
-        } else {
-            esperarLaMisma(foto(archivo, false), hoyTras(dentro), que);
-        }
-        actualizar(archivo);
-        esperarLaMisma(foto(archivo, false), hoy, que + ", opened again");
-        EXPECT_EQ(totalesDeHoy(archivo), 0);
-    }
+    const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+    for (int version = 4; version <= ado::kSqliteSchemaVersion; ++version)
+        matarEnCadaPunto(version, original, archivo, [&](const std::string &donde) {
+            const std::string que = std::to_string(version) + " " + donde;
+            const int dentro = version - (donde == "confirmado" ? 0 : 1);
+            if (dentro < 4) {
+                esperarLaMisma(fotoDe(archivo), antes, que);
+            } else if (dentro == 4) {
+                // the rows of today's file; the groups' view still to come
+                const Foto f = foto(archivo, false);
+                EXPECT_EQ(f.version, 4);
+                EXPECT_EQ(f.filas, hoyTras(4).filas);
+            } else {
+                esperarLaMisma(foto(archivo, false), hoyTras(dentro), que);
+            }
+            actualizar(archivo);
+            esperarLaMisma(foto(archivo, false), hoy, que + ", opened again");
+            EXPECT_EQ(totalesDeHoy(archivo), 0);
+        });
     EXPECT_EQ(actualizar(original).state, ado::SqliteUpgradeResult::State::Upgraded);
     esperarLaMisma(foto(original, false), hoy, "whole");
     EXPECT_EQ(totalesDeHoy(original), 0);
