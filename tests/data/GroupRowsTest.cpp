@@ -682,6 +682,17 @@ QVector<QVector<QVariant>> readOverHeld(Opened &o, const QString &sql, const QSt
     return rows;
 }
 
+// A function of `handle`'s connection alone (its value as given): the pool's
+// readers cannot prepare a statement that calls it.
+bool addOnlyHereFunction(sqlite3 *handle)
+{
+    return sqlite3_create_function(
+               handle, "prueba_solo_aqui", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+               [](sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_value(ctx, argv[0]); }, nullptr,
+               nullptr)
+        == SQLITE_OK;
+}
+
 TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrder)
 {
     // a function the test registers on the connection: the program's own statements call it
@@ -699,11 +710,7 @@ TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrd
     // A function of this connection's alone: the readers cannot prepare a
     // statement that calls it, and one statement reads the rows.
     sqlite3 *handle = ado::sqliteHandle(o.cnn.database());
-    ASSERT_EQ(sqlite3_create_function(
-                  handle, "prueba_solo_aqui", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                  [](sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_value(ctx, argv[0]); }, nullptr,
-                  nullptr),
-              SQLITE_OK);
+    ASSERT_TRUE(addOnlyHereFunction(handle));
     ado::setSqliteStretchReaders(3);
     const auto stretched = qScopeGuard([] { ado::setSqliteStretchReaders(0); });
     const size_t openedBefore = ado::sqliteReadersOpened() + ado::sqliteReadersKept();
@@ -901,11 +908,7 @@ TEST(GroupRows, EveryRoadOutOfAReadingLeavesNoReadLock)
     ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
     req.readOnce = true;
     sqlite3 *handle = ado::sqliteHandle(o.cnn.database());
-    ASSERT_EQ(sqlite3_create_function(
-                  handle, "prueba_solo_aqui", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                  [](sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_value(ctx, argv[0]); }, nullptr,
-                  nullptr),
-              SQLITE_OK);
+    ASSERT_TRUE(addOnlyHereFunction(handle));
     ado::setSqliteStretchReaders(3);
     const auto restore = qScopeGuard([] {
         ado::setSqliteStretchReaders(0);

@@ -97,6 +97,19 @@ struct Ventana {
                                                           return 1;
                                                       }};
     FrmEnviar frm;
+    // The window shown and active, the new recipient typed into "Para",
+    // which keeps the focus; the box.
+    QLineEdit *tecleaParaNuevo()
+    {
+        frm.show();
+        QApplication::setActiveWindow(&frm);
+        if (!QTest::qWaitForWindowActive(&frm))
+            return nullptr;
+        auto *para = qobject_cast<QLineEdit *>(frm.campo(QStringLiteral("Para")));
+        para->setFocus();
+        QTest::keyClicks(para, kNuevo);
+        return para;
+    }
     // A plain SMTP account at `puerto`; a new recipient whose contact boxes
     // were filled in.
     void preparar(int puerto)
@@ -228,12 +241,8 @@ TEST(UnActoUnaPregunta, F2ClicYF5EnParaBajoElBloqueo)
             v.frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
             v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Prueba"));
             v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("Adjunto el ranking."));
-            v.frm.show();
-            QApplication::setActiveWindow(&v.frm);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&v.frm));
-            auto *para = qobject_cast<QLineEdit *>(v.frm.campo(QStringLiteral("Para")));
-            para->setFocus();
-            QTest::keyClicks(para, kNuevo);
+            QLineEdit *para = v.tecleaParaNuevo();
+            ASSERT_NE(para, nullptr);
             ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta));
             // the question's box: it takes the focus from the window's box and runs the events
             const auto respondeLaBase = v.msgs.onShow;
@@ -300,12 +309,8 @@ TEST(UnActoUnaPregunta, F2ClicYF5EnParaBajoElBloqueo)
 TEST(UnActoUnaPregunta, ElNombreTecleadoTrasParaNoLlevaElPrompt)
 {
     Ventana v;
-    v.frm.show();
-    QApplication::setActiveWindow(&v.frm);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.frm));
-    auto *para = qobject_cast<QLineEdit *>(v.frm.campo(QStringLiteral("Para")));
-    para->setFocus();
-    QTest::keyClicks(para, kNuevo);
+    QLineEdit *para = v.tecleaParaNuevo();
+    ASSERT_NE(para, nullptr);
     v.frm.TxtNombre->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents(); // the check queued by leaving "Para"
     QTest::keyClicks(v.frm.TxtNombre, QStringLiteral("Juana Nueva"));
@@ -416,12 +421,7 @@ TEST(FinForzadoHijo, HastaLaCaja)
                                                             }};
     auto apertura = testsupport::aperturas([](const QString &, int) {}, caso->enlaceAbre);
     if (caso->publicacion) {
-        DB_Dll &qm = DB_Dll::Estadisticas();
-        qm.gServidor = QStringLiteral("LOCAL");
-        qm.gDBName = QStringLiteral("QM_ESTADISTICAS");
-        qm.gUsuario = qm.gUserPassWord = QStringLiteral("QM_ESTADISTICAS");
-        qm.OpenServerADODB(false, 3, QString(), true, false);
-        ASSERT_TRUE(qm.gOpenFlag);
+        ASSERT_TRUE(Entorno::abrirEstadisticas());
     }
     FrmEnviar frm;
     frm.Load();

@@ -24,8 +24,8 @@ public:
     // The tests' mail account (ventas@corvix.test) on the SMTP server at
     // 127.0.0.1:`puerto`, as the configuration keys hold it.
     void cuentaSmtp(int puerto);
-    // Opens the statistics database (CfgQM) and sets a key there.
-    bool abrirEstadisticas();
+    // Opens the statistics database (CfgQM) as DB_Dll::Estadisticas().
+    static bool abrirEstadisticas();
     // Opens the statistics database and sets the customer code FTP_CODIGOCTA.
     bool codigoCliente(const QString &codigo);
     bool abierta = false;
